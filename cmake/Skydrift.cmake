@@ -1,0 +1,27 @@
+# skydrift_library(<name> [DEPS <targets>...]): a static library of every .cpp in the
+# calling folder, with src/ as the include root. One library per role folder keeps a
+# broken module from breaking the builds of the others.
+function(skydrift_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC skydrift_base ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE skydrift_base ${ARG_DEPS})
+  endif()
+endfunction()
+
+# skydrift_test(<name> <sources>... DEPS <targets>... [LABELS <labels>...]): a GoogleTest
+# executable registered with CTest.
+function(skydrift_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SOURCES" ${ARGN})
+  set(srcs ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
