@@ -1,4 +1,6 @@
-// SystemFacts: facts and native window operations asked of the desktop.
+// SystemFacts: facts and native window operations asked of the desktop. Each operation is a
+// plain function of its inputs and the system's state: nothing is cached, nothing throws, and a
+// failure gives the operation's fallback (false, 0, none, the app alone) or an error text.
 #pragma once
 
 #include <cstdint>
@@ -15,22 +17,22 @@ namespace skydrift {
 
 struct CpuSample {
   std::uint64_t process_time_100ns = 0;  // kernel + user of the process set
-  std::uint32_t processes = 0;
-  std::uint64_t system_busy_100ns = 0;
-  std::uint64_t system_total_100ns = 0;
-  double instant = 0;  // monotonic seconds
+  std::uint32_t processes = 0;           // processes measured
+  std::uint64_t system_busy_100ns = 0;   // kernel + user - idle, 0 if negative
+  std::uint64_t system_total_100ns = 0;  // kernel + user
+  double instant = 0;                    // monotonic seconds, taken when the sample starts
 };
 
 struct MemorySample {
   std::uint64_t private_bytes = 0;
   std::uint64_t working_set_bytes = 0;
-  std::uint32_t processes = 0;
+  std::uint32_t processes = 0;  // processes measured
 };
 
 struct Screenshot {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> bgrx;  // B, G, R, x; rows top-down
+  std::vector<std::uint8_t> bgrx;  // width * height * 4 bytes: B, G, R, ignored; rows top-down
 };
 
 using AwayFact = std::pair<std::string, bool>;  // ("lock" | "session" | "screensaver", holds)
@@ -39,34 +41,42 @@ class SystemFacts {
  public:
   virtual ~SystemFacts() = default;
 
-  virtual std::uint32_t notification_state() = 0;
-  virtual bool apps_theme_dark() = 0;
-  virtual bool taskbar_theme_light() = 0;
-  virtual std::string version_text() = 0;
+  // The user notification state number (1..7 as the Windows states; the names are
+  // notification_state_name in sys/notification.hpp), or why it cannot be asked.
+  virtual std::expected<std::uint32_t, std::string> notification_state() = 0;
+  virtual bool apps_theme_dark() = 0;      // false when unknown
+  virtual bool taskbar_theme_light() = 0;  // false when unknown
+  virtual std::uint32_t windows_build() = 0;  // 0 when there is none to read
+  virtual std::string windows_version_text() = 0;
   virtual std::vector<AwayFact> away_facts() = 0;
   virtual bool screensaver_running() = 0;
 
-  virtual std::optional<Rect> window_rect(NativeWindow window) = 0;
+  virtual std::optional<Rect> window_rect(NativeWindow window) = 0;  // with the frame
   virtual std::optional<Rect> client_rect_on_screen(NativeWindow window) = 0;
   virtual std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect) = 0;
-  virtual bool bring_to_front(NativeWindow window) = 0;
+  virtual bool bring_to_front(NativeWindow window) = 0;  // whether the focus was granted
   virtual void make_tool_window(NativeWindow window) = 0;
   virtual std::optional<Rect> tray_area_rect() = 0;
   virtual bool taskbar_above(NativeWindow window) = 0;
-  virtual bool put_back_over_taskbar(NativeWindow window) = 0;
+  virtual bool put_back_over_taskbar(NativeWindow window) = 0;  // whether it was above
+  // The callback is set once for the process (later calls keep the first) and receives the
+  // screen point of every left, right or middle button press. Installing or removing twice
+  // is harmless.
   virtual void install_mouse_hook(std::function<void(Point)> callback) = 0;
   virtual void remove_mouse_hook() = 0;
   virtual std::expected<Screenshot, std::string> screenshot(Rect rect) = 0;
 
+  // The app's own id first, then its web engine's processes descending from it.
   virtual std::vector<std::uint32_t> app_process_set() = 0;
   virtual CpuSample cpu_sample() = 0;
   virtual MemorySample memory_sample() = 0;
-  virtual void open_with_shell(const std::string& path_or_url) = 0;
+  // Opens a URL or a document with the desktop's default handler; callers may drop the error.
+  virtual std::expected<void, std::string> open_with_shell(const std::string& path_or_url) = 0;
 
   virtual std::optional<std::string> settings_folder() = 0;  // the per-user config folder
   virtual std::optional<std::string> desktop_folder() = 0;
   virtual std::string temp_folder() = 0;
-  virtual std::uint32_t processor_count() = 0;
+  virtual std::uint32_t processor_count() = 0;  // at least 1
 };
 
 }  // namespace skydrift

@@ -1,0 +1,112 @@
+#include "platform/linux/events/linux_event_source.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/linux/events/event_provider.hpp"
+#include "platform/linux/events/x_link.hpp"
+
+namespace skydrift::linux_events {
+namespace {
+
+constexpr auto kAnswerWait = std::chrono::seconds(5);
+using Answer = std::expected<void, std::string>;
+
+class LinuxEventSource final : public EventSource {
+ public:
+  LinuxEventSource(EventSourceOptions options,
+                   std::vector<std::unique_ptr<EventProvider>> providers)
+      : options_(std::move(options)), providers_(std::move(providers)) {}
+
+  // The app never stops its watcher; tests do, so the thread ends and is joined here.
+  ~LinuxEventSource() override {
+    if (thread_.joinable()) {
+      g_main_context_invoke(context_, &LinuxEventSource::quit, loop_);
+      thread_.join();
+    }
+    if (loop_ != nullptr) g_main_loop_unref(loop_);
+    if (context_ != nullptr) g_main_context_unref(context_);
+  }
+
+  Answer start(SystemEventHandler handler) override {
+    if (started_.exchange(true)) return {};
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    std::promise<Answer> promise;
+    auto answer = promise.get_future();
+    try {
+      thread_ = std::thread(&LinuxEventSource::run, this, std::move(handler), std::move(promise));
+    } catch (const std::system_error& error) {
+      return std::unexpected(fmt::format("the events thread: {}", error.code().message()));
+    }
+    if (answer.wait_for(kAnswerWait) != std::future_status::ready) {
+      return std::unexpected(std::string("the events thread did not answer"));
+    }
+    return answer.get();
+  }
+
+ private:
+  static gboolean quit(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+  }
+
+  void run(SystemEventHandler handler, std::promise<Answer> promise) {
+    pthread_setname_np(pthread_self(), "skydrift-events");
+    g_main_context_push_thread_default(context_);
+    {
+      EventContext context(context_, options_, std::move(handler));
+      std::vector<std::string> notes;
+      for (auto& provider : providers_) {
+        auto started = provider->start(context);
+        if (!started && std::find(notes.begin(), notes.end(), started.error()) == notes.end()) {
+          notes.push_back(started.error());
+        }
+      }
+      // Round trips made while registering may have queued X events already.
+      context.drain_x();
+      if (notes.empty()) {
+        promise.set_value({});
+      } else {
+        promise.set_value(std::unexpected(fmt::format("{}", fmt::join(notes, "; "))));
+      }
+      g_main_loop_run(loop_);
+      providers_.clear();
+    }
+    g_main_context_pop_thread_default(context_);
+  }
+
+  EventSourceOptions options_;
+  std::vector<std::unique_ptr<EventProvider>> providers_;
+  std::atomic<bool> started_{false};
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+}  // namespace
+}  // namespace skydrift::linux_events
+
+namespace skydrift {
+
+std::unique_ptr<EventSource> make_linux_event_source(linux_events::EventSourceOptions options) {
+  return make_linux_event_source(std::move(options), linux_events::default_event_providers());
+}
+
+std::unique_ptr<EventSource> make_linux_event_source(
+    linux_events::EventSourceOptions options,
+    std::vector<std::unique_ptr<linux_events::EventProvider>> providers) {
+  return std::make_unique<linux_events::LinuxEventSource>(std::move(options),
+                                                          std::move(providers));
+}
+
+}  // namespace skydrift

@@ -1,0 +1,58 @@
+// The session leaving and regaining the screen: logind's Active property of this process's
+// session (false while another session is in the foreground of the seat, or on a remote
+// session that is disconnected).
+#include <fmt/format.h>
+
+#include "platform/linux/events/providers.hpp"
+
+namespace skydrift::linux_events {
+namespace {
+
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kSession = "org.freedesktop.login1.Session";
+
+class SessionActive final : public EventProvider {
+ public:
+  std::expected<void, std::string> start(EventContext& context) override {
+    auto path = context.logind_session();
+    if (!path) return std::unexpected(fmt::format("session notices: {}", path.error()));
+    path_ = *path;
+    bus_ = *context.system_bus();
+    context_ = &context;
+    auto active = get_property(bus_, kLogind, path_.c_str(), kSession, "Active");
+    if (active && g_variant_is_of_type(active->get(), G_VARIANT_TYPE_BOOLEAN)) {
+      active_ = g_variant_get_boolean(active->get()) != FALSE;
+    }
+    changes_ = subscribe_signal(
+        bus_, kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path_.c_str(),
+        kSession, [this](GVariant* parameters) {
+          auto value =
+              changed_property(bus_, parameters, kLogind, path_.c_str(), kSession, "Active");
+          if (value && g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN)) {
+            set_active(g_variant_get_boolean(value->get()) != FALSE);
+          }
+        });
+    return {};
+  }
+
+ private:
+  void set_active(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    context_->emit(active ? SystemEvent::session_back : SystemEvent::session_away);
+  }
+
+  EventContext* context_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  std::string path_;
+  bool active_ = true;  // unreadable: assume on the screen, so the first "false" is told
+  SignalSubscription changes_;
+};
+
+}  // namespace
+
+std::unique_ptr<EventProvider> make_session_active_provider() {
+  return std::make_unique<SessionActive>();
+}
+
+}  // namespace skydrift::linux_events

@@ -1,0 +1,43 @@
+// The events thread's own X connection: its events are read on the events context and handed
+// to every listener. Other threads never touch this Display.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <glib.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace skydrift::linux_events {
+
+class XLink {
+ public:
+  using Listener = std::function<void(const XEvent&)>;
+
+  // Opens the display (empty: $DISPLAY) and watches it on the context.
+  static std::expected<std::unique_ptr<XLink>, std::string> open(GMainContext* context,
+                                                                 const std::string& name);
+  ~XLink();
+  XLink(const XLink&) = delete;
+  XLink& operator=(const XLink&) = delete;
+
+  Display* display() const { return display_; }
+  Window root() const { return DefaultRootWindow(display_); }
+  // Listeners stay for the link's life; a provider's listener must not outlive the provider,
+  // so providers register a shared flag they clear when they go (see ListenerToken).
+  void listen(std::shared_ptr<Listener> listener);
+  // Reads and hands out every event already queued.
+  void drain();
+
+ private:
+  XLink(Display* display, GMainContext* context);
+  static gboolean readable(gint fd, GIOCondition condition, gpointer self);
+  Display* display_;
+  GSource* source_ = nullptr;
+  std::vector<std::weak_ptr<Listener>> listeners_;
+};
+
+}  // namespace skydrift::linux_events

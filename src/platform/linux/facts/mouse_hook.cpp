@@ -1,0 +1,120 @@
+#include "platform/linux/facts/mouse_hook.hpp"
+
+#include <X11/extensions/XInput2.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/facts/x_display.hpp"
+
+namespace skydrift::linux_facts {
+
+namespace {
+
+// One running hook: its thread, its connection and the descriptor that tells it to stop.
+struct Hook {
+  std::unique_ptr<XConnection> x;
+  int stop_fd = -1;
+  std::thread thread;
+
+  ~Hook() {
+    if (thread.joinable()) thread.detach();
+    if (stop_fd >= 0) close(stop_fd);
+  }
+};
+
+std::once_flag callback_once;
+// Written once, before the first hook thread starts. Both live to the very end of the process
+// (never destroyed), so a hook still installed at exit neither races nor terminates.
+std::function<void(Point)>& callback = *new std::function<void(Point)>();
+// The running hook; the thread keeps its own reference, so a hook removed from inside the
+// callback lives until its thread has returned.
+std::shared_ptr<Hook>& slot = *new std::shared_ptr<Hook>();
+std::mutex slot_mutex;
+
+void deliver_presses(XConnection& x) {
+  while (XPending(x.get()) > 0) {
+    XEvent event{};
+    XNextEvent(x.get(), &event);
+    XGenericEventCookie* cookie = &event.xcookie;
+    if (cookie->type != GenericEvent || !XGetEventData(x.get(), cookie)) continue;
+    if (cookie->evtype == XI_RawButtonPress) {
+      const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+      if (raw->detail >= 1 && raw->detail <= 3) {
+        ::Window root = None, child = None;
+        int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer(x.get(), x.root(), &root, &child, &root_x, &root_y, &win_x, &win_y,
+                          &mask) &&
+            callback) {
+          callback(Point{root_x, root_y});
+        }
+      }
+    }
+    XFreeEventData(x.get(), cookie);
+  }
+}
+
+void run(const std::shared_ptr<Hook>& hook) {
+  XConnection& x = *hook->x;
+  pollfd fds[2] = {{ConnectionNumber(x.get()), POLLIN, 0}, {hook->stop_fd, POLLIN, 0}};
+  while (true) {
+    deliver_presses(x);
+    fds[0].revents = fds[1].revents = 0;
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) break;
+    if (fds[0].revents & (POLLERR | POLLHUP)) break;
+  }
+}
+
+}  // namespace
+
+void install_mouse_hook(std::function<void(Point)> new_callback) {
+  std::call_once(callback_once, [&] { callback = std::move(new_callback); });
+  std::lock_guard lock(slot_mutex);
+  if (slot) return;
+  auto hook = std::make_shared<Hook>();
+  hook->x = std::make_unique<XConnection>();
+  if (!hook->x->ok()) return;
+  int opcode = 0, event = 0, error = 0;
+  int major = 2, minor = 0;
+  if (!XQueryExtension(hook->x->get(), "XInputExtension", &opcode, &event, &error) ||
+      XIQueryVersion(hook->x->get(), &major, &minor) != Success) {
+    return;
+  }
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawButtonPress);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(hook->x->get(), hook->x->root(), &mask, 1);
+  if (hook->x->sync_failed()) return;
+  hook->stop_fd = eventfd(0, EFD_CLOEXEC);
+  if (hook->stop_fd < 0) return;
+  try {
+    hook->thread = std::thread([hook] { run(hook); });
+  } catch (...) {
+    return;
+  }
+  slot = std::move(hook);
+}
+
+void remove_mouse_hook() {
+  std::shared_ptr<Hook> hook;
+  {
+    std::lock_guard lock(slot_mutex);
+    hook.swap(slot);
+  }
+  if (!hook) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = write(hook->stop_fd, &one, sizeof one);
+  if (hook->thread.get_id() == std::this_thread::get_id()) {
+    hook->thread.detach();  // removed from inside the callback: the thread ends after it
+  } else {
+    hook->thread.join();
+  }
+}
+
+}  // namespace skydrift::linux_facts

@@ -1,0 +1,132 @@
+#include "platform/linux/facts/processes.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "sys/proc_text.hpp"
+#include "sys/samples.hpp"
+
+namespace skydrift::linux_facts {
+
+namespace {
+
+constexpr std::size_t kCommLimit = 15;  // TASK_COMM_LEN - 1
+
+std::optional<std::string> read_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+std::string base_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The full executable name when the kernel's short name may be cut: the file name of the
+// executable itself, else of the first command-line word.
+std::string full_name(const std::string& dir, const std::string& comm) {
+  if (comm.size() < kCommLimit) return comm;
+  char target[4096];
+  const auto length = readlink((dir + "/exe").c_str(), target, sizeof target - 1);
+  if (length > 0) {
+    std::string_view path(target, static_cast<std::size_t>(length));
+    if (path.ends_with(" (deleted)")) path.remove_suffix(10);
+    auto name = base_name(path);
+    if (name.starts_with(comm)) return name;
+  }
+  if (auto cmdline = read_text(dir + "/cmdline"); cmdline && !cmdline->empty()) {
+    auto name = base_name(std::string_view(cmdline->c_str()));
+    if (name.starts_with(comm)) return name;
+  }
+  return comm;
+}
+
+std::uint64_t ticks_per_second() {
+  const long hz = sysconf(_SC_CLK_TCK);
+  return hz > 0 ? static_cast<std::uint64_t>(hz) : 100;
+}
+
+std::string proc_path(std::uint32_t pid, const char* file) {
+  return "/proc/" + std::to_string(pid) + "/" + file;
+}
+
+double monotonic_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::vector<ProcessRow> process_rows(const std::string& proc_root) {
+  std::vector<ProcessRow> rows;
+  DIR* dir = opendir(proc_root.c_str());
+  if (!dir) return rows;
+  while (const dirent* entry = readdir(dir)) {
+    std::uint32_t pid = 0;
+    const std::string_view name(entry->d_name);
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size()) continue;
+    const std::string path = proc_root + "/" + std::string(name);
+    const auto text = read_text(path + "/stat");
+    if (!text) continue;  // gone meanwhile
+    const auto stat = parse_proc_pid_stat(*text);
+    if (!stat) continue;
+    rows.push_back({stat->pid, stat->parent, full_name(path, stat->comm)});
+  }
+  closedir(dir);
+  return rows;
+}
+
+std::vector<std::uint32_t> app_process_set() {
+  const auto self = static_cast<std::uint32_t>(getpid());
+  return process_set_closure(self, process_rows(), is_webkit_process_name);
+}
+
+CpuSample cpu_sample() {
+  CpuSample sample;
+  sample.instant = monotonic_seconds();
+  const auto hz = ticks_per_second();
+  for (auto pid : app_process_set()) {
+    const auto text = read_text(proc_path(pid, "stat"));
+    if (!text) continue;
+    if (const auto stat = parse_proc_pid_stat(*text)) {
+      sample.process_time_100ns += ticks_to_100ns(stat->utime_ticks + stat->stime_ticks, hz);
+      ++sample.processes;
+    }
+  }
+  if (const auto text = read_text("/proc/stat")) {
+    if (const auto times = parse_proc_stat_cpu(*text)) {
+      sample.system_total_100ns = ticks_to_100ns(times->total_ticks, hz);
+      sample.system_busy_100ns =
+          ticks_to_100ns(times->total_ticks > times->idle_ticks ? times->total_ticks - times->idle_ticks : 0, hz);
+    }
+  }
+  return sample;
+}
+
+MemorySample memory_sample() {
+  MemorySample sample;
+  for (auto pid : app_process_set()) {
+    const auto text = read_text(proc_path(pid, "smaps_rollup"));
+    if (!text) continue;
+    if (const auto memory = parse_smaps_rollup(*text)) {
+      sample.private_bytes += memory->private_bytes;
+      sample.working_set_bytes += memory->working_set_bytes;
+      ++sample.processes;
+    }
+  }
+  return sample;
+}
+
+}  // namespace skydrift::linux_facts

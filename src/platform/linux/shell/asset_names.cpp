@@ -1,0 +1,126 @@
+#include "platform/linux/shell/asset_names.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace skydrift::linux_shell {
+
+namespace {
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+std::string_view strip_query(std::string_view text) {
+  return text.substr(0, text.find_first_of("?#"));
+}
+
+}  // namespace
+
+bool is_asset_name(std::string_view name) {
+  if (name.empty()) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view segment = name.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    for (char c : segment) {
+      if (!is_name_char(c)) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+std::expected<std::string, std::string> asset_name_of_url(std::string_view url) {
+  if (!url.starts_with(kAppUrl)) return std::unexpected(fmt::format("not an app URL: {}", url));
+  const std::string_view name = strip_query(url.substr(kAppUrl.size()));
+  if (!is_asset_name(name)) return std::unexpected(fmt::format("not an asset name: {}", name));
+  return std::string(name);
+}
+
+std::expected<std::string, std::string> app_url_of(std::string_view page) {
+  const std::string url = page.starts_with(kAppUrl) ? std::string(page)
+                                                    : fmt::format("{}{}", kAppUrl, page);
+  auto name = asset_name_of_url(url);
+  if (!name) return std::unexpected(name.error());
+  return url;
+}
+
+std::string_view content_type_of(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTypes{{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".webm", "video/webm"},
+      {".woff2", "font/woff2"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".ico", "image/x-icon"},
+  }};
+  for (const auto& [extension, type] : kTypes) {
+    if (name.ends_with(extension)) return type;
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace skydrift::linux_shell
+
+namespace skydrift::linux_shell {
+
+namespace {
+
+std::optional<std::uint64_t> parse_number(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::expected<std::optional<ByteRange>, std::string> byte_range_of(std::string_view header,
+                                                                   std::uint64_t size) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (!header.starts_with(kUnit)) return std::nullopt;
+  const std::string_view spec = header.substr(kUnit.size());
+  const std::size_t dash = spec.find('-');
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view from = spec.substr(0, dash);
+  const std::string_view to = spec.substr(dash + 1);
+  const auto unsatisfiable = [&] {
+    return std::unexpected(fmt::format("range {} outside {} bytes", spec, size));
+  };
+  if (from.empty()) {  // the last N bytes
+    const auto suffix = parse_number(to);
+    if (!suffix) return std::nullopt;
+    if (*suffix == 0 || size == 0) return unsatisfiable();
+    const std::uint64_t length = std::min(*suffix, size);
+    return ByteRange{size - length, size - 1};
+  }
+  const auto first = parse_number(from);
+  if (!first) return std::nullopt;
+  std::uint64_t last = size == 0 ? 0 : size - 1;
+  if (!to.empty()) {
+    const auto asked = parse_number(to);
+    if (!asked || *asked < *first) return std::nullopt;
+    last = std::min(*asked, last);
+  }
+  if (*first >= size) return unsatisfiable();
+  return ByteRange{*first, last};
+}
+
+}  // namespace skydrift::linux_shell

@@ -1,0 +1,75 @@
+#include "platform/linux/shell/assets.hpp"
+
+#include <fmt/core.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "platform/linux/shell/asset_names.hpp"
+
+extern "C" GResource* skydrift_assets_get_resource(void);
+
+namespace skydrift::linux_shell {
+
+namespace {
+
+constexpr std::string_view kPagesRoot = "/skydrift/app/";
+constexpr std::string_view kIconsRoot = "/skydrift/icons/";
+
+std::expected<Asset, std::string> lookup(std::string_view root, std::string_view name) {
+  if (!is_asset_name(name)) return std::unexpected(fmt::format("not an asset name: {}", name));
+  const std::string path = fmt::format("{}{}", root, name);
+  GError* error = nullptr;
+  GBytes* bytes = g_resource_lookup_data(skydrift_assets_get_resource(), path.c_str(),
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  if (!bytes) {
+    g_clear_error(&error);
+    return std::unexpected(fmt::format("no such asset: {}", name));
+  }
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+  Asset asset;
+  asset.owner = std::shared_ptr<const void>(bytes, [](const void* owned) {
+    g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(owned)));
+  });
+  asset.bytes = std::span<const std::uint8_t>(data, size);
+  asset.content_type = std::string(content_type_of(name));
+  return asset;
+}
+
+void collect(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+  char** children = g_resource_enumerate_children(skydrift_assets_get_resource(), folder.c_str(),
+                                                  G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!children) return;
+  for (char** child = children; *child; ++child) {
+    const std::string entry = *child;
+    if (entry.ends_with('/')) {
+      collect(folder + entry, prefix + entry, out);
+    } else {
+      out.push_back(prefix + entry);
+    }
+  }
+  g_strfreev(children);
+}
+
+std::vector<std::string> names_under(std::string_view root) {
+  std::vector<std::string> names;
+  collect(std::string(root), "", names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::expected<Asset, std::string> page_asset(std::string_view name) {
+  return lookup(kPagesRoot, name);
+}
+
+std::expected<Asset, std::string> icon_asset(std::string_view name) {
+  return lookup(kIconsRoot, name);
+}
+
+std::vector<std::string> page_asset_names() { return names_under(kPagesRoot); }
+std::vector<std::string> icon_asset_names() { return names_under(kIconsRoot); }
+
+}  // namespace skydrift::linux_shell

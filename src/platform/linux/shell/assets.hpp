@@ -1,0 +1,35 @@
+// The bundle compiled into the executable: the pages of ui/ under their asset names
+// ("index.html", "show/fly-2016.webm") and the images of icons/ ("icons/128x128.png").
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skydrift::linux_shell {
+
+struct Asset {
+  std::shared_ptr<const void> owner;  // keeps `bytes` alive
+  std::span<const std::uint8_t> bytes;
+  std::string content_type;
+};
+
+// A page asset by its name (the part after "skydrift://app/" without a query). An error for
+// anything that is not a name in the bundle.
+std::expected<Asset, std::string> page_asset(std::string_view name);
+// An image of icons/ by its name under that folder ("128x128.png").
+std::expected<Asset, std::string> icon_asset(std::string_view name);
+
+// What the bundle holds, sorted.
+std::vector<std::string> page_asset_names();
+std::vector<std::string> icon_asset_names();
+
+// Where a window shell looks its pages up; page_asset unless a test gives its own.
+using AssetLookup = std::function<std::expected<Asset, std::string>(std::string_view name)>;
+
+}  // namespace skydrift::linux_shell

@@ -1,0 +1,110 @@
+// Shows: the one show that may exist at a time and every step of its life: the window made
+// ahead or at once (on a worker), the show step and the shell-event watch (on the main thread),
+// go, mute, the page's events, the time-out and the end. Safe from any thread; the lock is held
+// only for field reads and writes.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell.hpp"
+#include "platform/system_facts.hpp"
+#include "show/show_record.hpp"
+
+namespace skydrift {
+
+struct ShowsHooks {
+  std::function<void(std::string line)> log;  // default: the app log's append
+  std::function<double()> wall_clock;         // seconds since 1970; default: the system clock
+  std::function<bool()> muted;                // the Mute setting now
+  // The mode check's record of first frames (moment, wall clock at the first frame).
+  std::function<void(double moment, double first_frame_wall)> note_first_frame;
+  // Called after every window making, whatever came of it: the panel destroys a window it
+  // kept waiting meanwhile.
+  std::function<void()> window_making_over;
+  // The record of every show that ended, once its window is gone (the self-test reads it).
+  std::function<void(const Show& show)> ended;
+  // Runs a short-lived job off the caller's thread. Default: a detached thread.
+  std::function<void(std::function<void()>)> spawn;
+  // The time-out's sleep. Default: std::this_thread::sleep_for.
+  std::function<void(std::chrono::duration<double>)> sleep;
+};
+
+class Shows {
+ public:
+  // Missing hooks get defaults: the app log, the system clock, not muted, no-ops. `shell`
+  // and `facts` must outlive every job this object hands to `spawn`.
+  Shows(Shell& shell, SystemFacts& facts, ShowsHooks hooks);
+  Shows(const Shows&) = delete;
+  Shows& operator=(const Shows&) = delete;
+
+  // True while the self-test runs or a show is told to play or was not made ahead.
+  bool is_busy() const;
+  // The window for `moment`, made hidden ahead of it; nothing when a show exists.
+  void prepare(double moment);
+  // At the moment: goes in the window made ahead, else makes one at once and goes.
+  void play(double moment);
+  // Ends a window made ahead that no show is using.
+  void drop_prepared();
+  // Play now: as play, without a moment.
+  void play_now();
+  // Tells the page of the current show, if its window exists.
+  void set_muted(bool muted);
+  // Ends the show `id` (nothing when it is not current): its window goes.
+  void end_show(std::uint64_t id, nlohmann::json lines, std::vector<std::string> errors);
+  // The self-test; a later piece of work.
+  void start_self_test();
+
+  // The show page's commands.
+  void show_event(std::uint64_t id, const std::string& kind);
+  void show_done(std::uint64_t id, nlohmann::json lines, std::vector<std::string> errors);
+  void pause_capture(std::uint64_t id, const std::string& mask, std::uint32_t cols,
+                     std::uint32_t rows, double media_time);
+
+  // For the panel: a show exists whose window is still being made.
+  bool window_being_made() const;
+  // A copy of the current record, none between shows.
+  std::optional<Show> current() const;
+  std::optional<std::string> report() const;
+  bool selftest_running() const { return selftest_running_.load(); }
+
+  // The shell-event callback (main thread): puts the shown window back over the taskbar.
+  void on_shell_event(std::uint32_t event);
+
+ private:
+  std::optional<std::uint64_t> begin(bool selftest, bool made_ahead, std::optional<double> moment);
+  void spawn_make(std::uint64_t id, bool made_ahead);
+  void spawn_go(std::uint64_t id);
+  void make_and_go(std::uint64_t id, bool made_ahead);
+  // Returns whether the show was told to go while its window was made.
+  std::expected<bool, std::string> make_window(std::uint64_t id);
+  std::expected<void, std::string> make_window_steps(std::uint64_t id);
+  std::expected<void, std::string> go(std::uint64_t id);
+  void show_step(std::uint64_t id, std::string label, Rect place, ShowInstant go_at);
+  void time_out(std::uint64_t id);
+  void cannot_start(std::uint64_t id, const std::string& error);
+  void finish_end(Show show, nlohmann::json lines, std::vector<std::string> errors);
+  void log(std::string line) const;
+
+  Shell& shell_;
+  SystemFacts& facts_;
+  ShowsHooks hooks_;
+
+  mutable std::mutex mutex_;
+  std::optional<Show> current_;
+  mutable std::mutex report_mutex_;
+  std::optional<std::string> report_;
+  std::atomic<std::uint64_t> next_id_{0};
+  std::atomic<bool> selftest_running_{false};
+  std::atomic<bool> watching_{false};  // the shell-event watch is installed
+};
+
+}  // namespace skydrift

@@ -1,0 +1,246 @@
+// The show page in Chromium, opened outside the app: no bridge, so the page records its calls
+// in window.__skydrift. The served video is a small stand-in from fixtures/ (see make.sh).
+'use strict';
+
+const { test, before, after, beforeEach, afterEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser, fixture, calls, waitForCall } = require('./support');
+
+const SHORT = fixture('short.webm'); // 1.5 s, 98 x 66
+const LONG = fixture('long.webm'); // 13.741 s, plays through the pause window
+
+let server;
+let browser;
+let context;
+let page;
+let outside; // requests the page made outside its own origin
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+beforeEach(async () => {
+  server.video = SHORT;
+  server.videoDelayMs = 0;
+  context = await browser.newContext({ viewport: { width: 400, height: 300 } });
+  page = await context.newPage();
+  outside = [];
+  page.on('request', (r) => {
+    const url = r.url();
+    if (!url.startsWith(`${server.origin}/`) && !url.startsWith('blob:')) outside.push(url);
+  });
+});
+
+afterEach(async () => {
+  await context?.close();
+});
+
+const open = (query) => page.goto(`${server.origin}/index.html?${query}`);
+const names = (list) => list.map(([name]) => name);
+const video = (expression) => page.evaluate(`(v => ${expression})(document.getElementById('v'))`);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('a window made at once plays at once: first_frame, then show_done with no lines and no errors', async () => {
+  await open('id=7&selftest=0&ready=0&muted=0');
+  const recorded = await waitForCall(page, 'show_done');
+  assert.deepEqual(recorded, [
+    ['show_event', { id: 7, kind: 'first_frame' }],
+    ['show_done', { id: 7, lines: {}, errors: [] }],
+  ]);
+  assert.equal(await video('v.ended'), true);
+  assert.equal(await video('v.muted'), false);
+  assert.deepEqual(outside, []);
+});
+
+test('without an id the page sends id 0', async () => {
+  await open('selftest=0&ready=0&muted=0');
+  const recorded = await waitForCall(page, 'show_done');
+  assert.deepEqual(
+    recorded.map(([, args]) => args.id),
+    [0, 0],
+  );
+});
+
+test('a window made ahead says ready, waits for go, plays once and follows setMuted', async () => {
+  await open('id=3&selftest=0&ready=1&muted=0');
+  assert.deepEqual(await waitForCall(page, 'show_event'), [['show_event', { id: 3, kind: 'ready' }]]);
+
+  // Longer than the whole video: nothing plays without go.
+  await sleep(2500);
+  assert.deepEqual(names(await calls(page)), ['show_event']);
+  assert.equal(await video('v.paused'), true);
+  assert.equal(await video('v.currentTime'), 0);
+  assert.equal(await video('v.readyState >= 3'), true);
+
+  await page.evaluate(() => window.go && window.go());
+  await page.evaluate(() => window.setMuted(true));
+  assert.equal(await video('v.muted'), true);
+  await page.evaluate(() => window.setMuted(0));
+  assert.equal(await video('v.muted'), false);
+
+  const recorded = await waitForCall(page, 'show_done');
+  assert.deepEqual(recorded, [
+    ['show_event', { id: 3, kind: 'ready' }],
+    ['show_event', { id: 3, kind: 'first_frame' }],
+    ['show_done', { id: 3, lines: {}, errors: [] }],
+  ]);
+
+  // A second go does not play it again.
+  await page.evaluate(() => window.go());
+  await sleep(800);
+  assert.equal(await video('v.ended'), true);
+  assert.equal(await video('v.paused'), true);
+  assert.equal((await calls(page)).length, 3);
+  assert.deepEqual(outside, []);
+});
+
+test('go before canplay: playing starts once the video can play, and the timeline has go before ready', async () => {
+  server.videoDelayMs = 1500;
+  await open('id=11&selftest=1&ready=1&muted=0');
+  await page.waitForFunction(() => typeof window.go === 'function');
+  await page.evaluate(() => window.go());
+  assert.deepEqual(await calls(page), []);
+
+  const recorded = await waitForCall(page, 'show_done');
+  assert.deepEqual(names(recorded), ['show_event', 'show_event', 'show_done']);
+  assert.deepEqual(recorded[0][1], { id: 11, kind: 'ready' });
+  assert.deepEqual(recorded[1][1], { id: 11, kind: 'first_frame' });
+  const { lines, errors } = recorded[2][1];
+  assert.deepEqual(errors, []);
+
+  const timeline = lines.smooth.find((l) => l.startsWith('page timeline from navigation: '));
+  const m = timeline.match(
+    /^page timeline from navigation: script ([\d.]+) ms, video fetched ([\d.]+) ms, ready ([\d.]+) ms, go ([\d.]+) ms, play\(\) resolved ([\d.]+) ms, first frame ([\d.]+) ms$/,
+  );
+  assert.ok(m, timeline);
+  const [script, fetched, ready, go, played, first] = m.slice(1).map(Number);
+  assert.ok(go < ready, timeline);
+  assert.ok(go < fetched, timeline); // the video was held back 1.5 s
+  assert.ok(script <= go && fetched <= ready && ready <= played && played <= first + 50, timeline);
+  assert.ok(fetched - script >= 1400, timeline);
+});
+
+test('muted=1 plays muted, the meter does not start, the verdict is MUTED and no mask is sent', async () => {
+  await open('id=5&selftest=1&ready=0&muted=1');
+  await page.waitForFunction(() => !document.getElementById('v').paused);
+  assert.equal(await video('v.muted'), true);
+  const recorded = await waitForCall(page, 'show_done');
+  // The short video never reaches the pause window.
+  assert.deepEqual(names(recorded), ['show_event', 'show_done']);
+  const { lines, errors } = recorded[1][1];
+  assert.deepEqual(errors, []);
+  assert.match(lines.sound[0], /^play\(\) with sound: ok; muted yes \(the panel's Mute is on\), volume 1(, audio decoded \d+ kB)?$/);
+  assert.equal(lines.sound[1], 'level meter: not started, AudioContext n/a, audio tracks null, peak silence');
+  assert.equal(
+    lines.sound[2],
+    "verdict: MUTED by the panel's Mute (turn it off and run the self-test again to check the sound)",
+  );
+  // Made at once: no ready and go in the timeline.
+  assert.match(lines.smooth.at(-1), /^page timeline from navigation: script [\d.]+ ms, video fetched [\d.]+ ms, play\(\) resolved/);
+});
+
+for (const [name, video, ready, expected] of [
+  ['undecodable bytes, made at once', Buffer.from('this is not a webm file at all'), 0, /^video: [1-4] \S/],
+  ['undecodable bytes, made ahead', Buffer.from('this is not a webm file at all'), 1, /^video: [1-4] \S/],
+  ['a cut-off file, made at once', SHORT.subarray(0, 300), 0, /^video: [1-4] \S/],
+  ['a missing video', 404, 0, /^start: fetch show\/fly-2016\.webm: 404$/],
+  ['a server error, made ahead', 500, 1, /^start: fetch show\/fly-2016\.webm: 500$/],
+]) {
+  test(`a broken video (${name}) ends the show at once with its error`, async () => {
+    server.video = video;
+    await open(`id=9&selftest=0&ready=${ready}&muted=0`);
+    const recorded = await waitForCall(page, 'show_done');
+    assert.deepEqual(names(recorded), ['show_done']);
+    const [, args] = recorded[0];
+    assert.equal(args.id, 9);
+    assert.deepEqual(args.lines, {});
+    assert.equal(args.errors.length, 1, JSON.stringify(args.errors));
+    assert.match(args.errors[0], expected);
+    // Still only one show_done a while later.
+    await sleep(500);
+    assert.equal((await calls(page)).length, 1);
+  });
+}
+
+test('a self-test show: the pause mask and the report object', { timeout: 120000 }, async () => {
+  server.video = LONG;
+  await open('id=42&selftest=1&ready=1&muted=0');
+  await waitForCall(page, 'show_event');
+  await page.evaluate(() => window.go());
+  const recorded = await waitForCall(page, 'show_done', 90000);
+  assert.deepEqual(names(recorded), ['show_event', 'show_event', 'pause_capture', 'show_done']);
+
+  // The mask of a 98 x 66 frame: 24.5 x 16.5 cells, rounded up. Each row runs from the
+  // transparent band through the half-alpha band to the opaque one.
+  const mask = recorded[2][1];
+  assert.equal(mask.id, 42);
+  assert.equal(mask.cols, 25);
+  assert.equal(mask.rows, 17);
+  assert.equal(mask.mask.length, 25 * 17);
+  assert.ok(mask.mediaTime >= 11.3 && mask.mediaTime <= 11.9, String(mask.mediaTime));
+  for (let r = 0; r < mask.rows; r++) {
+    const row = mask.mask.slice(r * 25, (r + 1) * 25);
+    assert.match(row, /^0{6,8}[01]?1{6,}[12]?2{6,9}$/, `row ${r}: ${row}`);
+  }
+
+  const { lines, errors } = recorded[3][1];
+  assert.deepEqual(errors, []);
+  assert.deepEqual(Object.keys(lines), ['page', 'smooth', 'sound', 'errors']);
+  assert.deepEqual(lines.errors, []);
+
+  const [time, shown, played] = lines.page;
+  assert.equal(lines.page.length, 3);
+  assert.match(time, /^time: \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \(UTC[+-]\d+(\.\d+)?\)$/);
+  // 400 x 300 window, 98 x 66 video: scale 400 / 98, standing on the bottom edge.
+  assert.equal(shown, 'page: 400x300 CSS px, devicePixelRatio 1; video 98x66, shown 400.0x269.4 px at (0.0, 30.6) in the window');
+  assert.match(played, /^video: (\d+\.\d\d) MB, duration 13\.7\d\d s, played to 13\.7\d\d s, ended yes$/);
+  assert.equal(played.match(/^video: (\S+) MB/)[1], (LONG.length / 1e6).toFixed(2));
+
+  const smooth = lines.smooth;
+  assert.equal(smooth.length, 6);
+  assert.match(smooth[0], /^frames \(getVideoPlaybackQuality\): total \d+, dropped \d+, corrupted \d+ \(the file has 797\)$/);
+  const shownFrames = smooth[1].match(
+    /^shown frames \(requestVideoFrameCallback\): (\d+), interval mean ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms, longer than 25 ms: (\d+)$/,
+  );
+  assert.ok(shownFrames, smooth[1]);
+  const [count, mean, p99, max, over] = shownFrames.slice(1).map(Number);
+  assert.ok(count > 30, smooth[1]);
+  assert.ok(mean > 0 && mean <= p99 && p99 <= max, smooth[1]);
+  assert.match(smooth[2], /^frames presented between callbacks \(not seen by the page\): \d+; the interval after the pause screenshot [\d.]+ ms$/);
+  if (over === 0) {
+    assert.equal(smooth[3], 'long intervals at (seconds from the first frame): none');
+  } else {
+    const listed = smooth[3].replace('long intervals at (seconds from the first frame): ', '').split(', ');
+    assert.equal(listed.length, over, smooth[3]);
+    for (const item of listed) assert.match(item, /^\d+\.\d\d s \(media \d+\.\d\d\) \d+\.\d ms$/);
+  }
+  assert.match(smooth[4], /^video ran out of decoded frames \('waiting'\/'stalled'\): /);
+  const timeline = smooth[5].match(
+    /^page timeline from navigation: script ([\d.]+) ms, video fetched ([\d.]+) ms, ready ([\d.]+) ms, go ([\d.]+) ms, play\(\) resolved ([\d.]+) ms, first frame ([\d.]+) ms$/,
+  );
+  assert.ok(timeline, smooth[5]);
+  const stamps = timeline.slice(1).map(Number);
+  assert.ok(stamps[0] <= stamps[1] && stamps[1] <= stamps[2] && stamps[2] <= stamps[3], smooth[5]);
+  assert.ok(stamps[3] <= stamps[4] && stamps[5] > stamps[3], smooth[5]);
+
+  // The tone is at 1/8 of full scale, about -18 dBFS, measured through the audio graph that
+  // also feeds the speakers.
+  const sound = lines.sound;
+  assert.equal(sound.length, 3);
+  assert.match(sound[0], /^play\(\) with sound: ok; muted no, volume 1(, audio decoded \d+ kB)?$/);
+  const meter = sound[1].match(/^level meter: on, AudioContext (\w+), audio tracks (\w+), peak (-?\d+\.\d) dBFS$/);
+  assert.ok(meter, sound[1]);
+  const peak = Number(meter[3]);
+  assert.ok(peak > -21 && peak < -15, sound[1]);
+  assert.equal(
+    sound[2],
+    'verdict: PLAYED (the page played it unmuted and its level was above zero; whether the speakers were on is for the ear)',
+  );
+  assert.deepEqual(outside, []);
+});

@@ -1,0 +1,67 @@
+// Shows under real threads: every caller at once, for the sanitizers to watch.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "shows_fixture.hpp"
+
+namespace skydrift::testing {
+namespace {
+
+TEST(ShowsThreads, EveryCallerAtOnceLeavesNoWindowBehind) {
+  JoinedThreads workers;
+  ShowsFixture f(workers.spawner());
+  Shows& shows = f.shows_;
+  f.facts.put_back_answers(true);
+
+  constexpr int kRounds = 200;
+  std::atomic<bool> go{false};
+  std::vector<std::thread> callers;
+  const auto caller = [&](auto body) {
+    callers.emplace_back([&go, body] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kRounds; ++i) body(i);
+    });
+  };
+  // The schedule driver's thread.
+  caller([&](int i) {
+    if (!shows.is_busy()) {
+      shows.prepare(1e9 + i);
+      if (i % 3 == 0) shows.drop_prepared();
+      if (i % 3 == 1) shows.play(1e9 + i);
+    }
+  });
+  // The tray and the panel.
+  caller([&](int i) {
+    if (i % 4 == 0) shows.play_now();
+    shows.set_muted(i % 2 == 0);
+    (void)shows.window_being_made();
+  });
+  // The page's commands, for the current id and a stale one.
+  caller([&](int) {
+    const auto record = shows.current();
+    const std::uint64_t id = record ? record->id : 0;
+    shows.show_event(id, "ready");
+    shows.show_event(id, "first_frame");
+    shows.show_event(id > 0 ? id - 1 : 0, "first_frame");
+    if (record && record->shown) shows.show_done(id, nlohmann::json::object(), {});
+  });
+  // The main thread's shell events.
+  caller([&](int i) { f.shell.fire_shell_event(3 + static_cast<std::uint32_t>(i % 7)); });
+
+  go = true;
+  for (auto& t : callers) t.join();
+  workers.join();
+  if (const auto record = shows.current()) shows.end_show(record->id, {}, {});
+  workers.join();
+
+  EXPECT_FALSE(shows.current());
+  EXPECT_THAT(f.shell.open_windows(), ::testing::IsEmpty());
+  EXPECT_FALSE(f.shell.watching());
+}
+
+}  // namespace
+}  // namespace skydrift::testing

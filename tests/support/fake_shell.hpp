@@ -1,0 +1,403 @@
+// Scriptable fakes of the Shell and the SystemFacts calls the show and panel logic need, and a
+// manual job runner, for unit tests of state machines. Every member is safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/shell.hpp"
+#include "platform/system_facts.hpp"
+
+namespace skydrift::testing {
+
+// Jobs handed to `spawn` wait here until the test runs them, so races are played in the order
+// the test chooses.
+class ManualJobs {
+ public:
+  std::function<void(std::function<void()>)> spawner() {
+    return [this](std::function<void()> job) {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    };
+  }
+  std::size_t pending() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size();
+  }
+  // Runs the oldest job; false when there is none.
+  bool run_next() {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(mutex_);
+      if (jobs_.empty()) return false;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+    return true;
+  }
+  // Runs jobs, and the jobs they hand over, until none is left.
+  void run_all() {
+    while (run_next()) {
+    }
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::function<void()>> jobs_;
+};
+
+// Real threads that the test joins at its end.
+class JoinedThreads {
+ public:
+  ~JoinedThreads() { join(); }
+  std::function<void(std::function<void()>)> spawner() {
+    return [this](std::function<void()> job) {
+      std::lock_guard lock(mutex_);
+      threads_.emplace_back(std::move(job));
+    };
+  }
+  // Joins until no thread is left (jobs may start more threads).
+  void join() {
+    for (;;) {
+      std::vector<std::thread> batch;
+      {
+        std::lock_guard lock(mutex_);
+        batch.swap(threads_);
+      }
+      if (batch.empty()) return;
+      for (auto& t : batch) t.join();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+class FakeShell : public Shell {
+ public:
+  struct Evaluated {
+    std::string label;
+    std::string script;
+  };
+  struct Shown {
+    std::string label;
+    Rect place;
+  };
+
+  // --- script ---
+  void set_primary(std::optional<Monitor> monitor) {
+    std::lock_guard lock(mutex_);
+    primary_ = std::move(monitor);
+  }
+  // The thread that counts as the main thread (none by default).
+  void set_main_thread(std::optional<std::thread::id> id) {
+    std::lock_guard lock(mutex_);
+    main_thread_ = id;
+  }
+  void fail_make(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    make_error_ = std::move(error);
+  }
+  void fail_native_handle(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    handle_error_ = std::move(error);
+  }
+  void fail_click_through(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    click_through_error_ = std::move(error);
+  }
+  void fail_show(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    show_error_ = std::move(error);
+  }
+  void fail_watch(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    watch_error_ = std::move(error);
+  }
+  // Runs inside make_window, after the window exists and before it returns.
+  void on_make(std::function<void(const WebWindowSpec&)> hook) {
+    std::lock_guard lock(mutex_);
+    on_make_ = std::move(hook);
+  }
+  // Posted closures run at once on the caller's thread (default) or wait for run_main().
+  void queue_main(bool queue) {
+    std::lock_guard lock(mutex_);
+    queue_main_ = queue;
+  }
+  std::size_t run_main() {
+    std::size_t ran = 0;
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex_);
+        if (main_work_.empty()) return ran;
+        work = std::move(main_work_.front());
+        main_work_.pop_front();
+      }
+      work();
+      ++ran;
+    }
+  }
+  // Delivers a shell event as the desktop would (on the main thread in the app).
+  bool fire_shell_event(std::uint32_t event) {
+    std::function<void(std::uint32_t)> handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = watcher_;
+    }
+    if (!handler) return false;
+    handler(event);
+    return true;
+  }
+
+  // --- what happened ---
+  std::vector<WebWindowSpec> made() const {
+    std::lock_guard lock(mutex_);
+    return made_;
+  }
+  std::vector<Evaluated> evaluated() const {
+    std::lock_guard lock(mutex_);
+    return evaluated_;
+  }
+  std::vector<Shown> shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  std::vector<std::string> destroyed() const {
+    std::lock_guard lock(mutex_);
+    return destroyed_;
+  }
+  std::vector<std::string> click_through() const {
+    std::lock_guard lock(mutex_);
+    return click_through_;
+  }
+  std::vector<std::string> open_windows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, handle] : windows_) labels.push_back(label);
+    return labels;
+  }
+  bool watching() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(watcher_);
+  }
+  int watch_calls() const {
+    std::lock_guard lock(mutex_);
+    return watch_calls_;
+  }
+  int exit_code() const {
+    std::lock_guard lock(mutex_);
+    return exit_code_;
+  }
+
+  // --- Shell ---
+  void run_on_main(std::function<void()> work) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_main_) {
+        main_work_.push_back(std::move(work));
+        return;
+      }
+    }
+    work();
+  }
+  bool is_main_thread() const override {
+    std::lock_guard lock(mutex_);
+    return main_thread_ && *main_thread_ == std::this_thread::get_id();
+  }
+  std::expected<void, std::string> make_window(const WebWindowSpec& spec) override {
+    std::function<void(const WebWindowSpec&)> hook;
+    {
+      std::lock_guard lock(mutex_);
+      made_.push_back(spec);
+      if (make_error_) return std::unexpected(*make_error_);
+      windows_[spec.label] = next_handle_++;
+      hook = on_make_;
+    }
+    if (hook) hook(spec);
+    return {};
+  }
+  bool has_window(std::string_view label) const override {
+    std::lock_guard lock(mutex_);
+    return windows_.contains(std::string(label));
+  }
+  std::expected<NativeWindow, std::string> native_handle(std::string_view label) const override {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(std::string(label));
+    if (it == windows_.end()) return std::unexpected("no window " + std::string(label));
+    if (handle_error_) return std::unexpected(*handle_error_);
+    return it->second;
+  }
+  std::expected<void, std::string> set_click_through(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    if (click_through_error_) return std::unexpected(*click_through_error_);
+    click_through_.emplace_back(label);
+    return {};
+  }
+  std::expected<void, std::string> evaluate(std::string_view label, std::string script) override {
+    std::lock_guard lock(mutex_);
+    if (!windows_.contains(std::string(label)))
+      return std::unexpected("no window " + std::string(label));
+    evaluated_.push_back({std::string(label), std::move(script)});
+    return {};
+  }
+  bool hide(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    return windows_.contains(std::string(label));
+  }
+  bool destroy(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    if (windows_.erase(std::string(label)) == 0) return false;
+    destroyed_.emplace_back(label);
+    return true;
+  }
+  void on_focus_lost(std::function<void(std::string label)> handler) override {
+    std::lock_guard lock(mutex_);
+    focus_lost_ = std::move(handler);
+  }
+  void on_page_call(std::function<void(PageCall)> handler) override {
+    std::lock_guard lock(mutex_);
+    page_call_ = std::move(handler);
+  }
+  std::expected<void, std::string> show_overlay(std::string_view label, Rect place) override {
+    std::lock_guard lock(mutex_);
+    if (show_error_) return std::unexpected(*show_error_);
+    shown_.push_back({std::string(label), place});
+    return {};
+  }
+  std::expected<void, std::string> watch_shell_events(
+      std::function<void(std::uint32_t event)> handler) override {
+    std::lock_guard lock(mutex_);
+    ++watch_calls_;
+    if (watch_error_) return std::unexpected(*watch_error_);
+    watcher_ = std::move(handler);
+    return {};
+  }
+  void unwatch_shell_events() override {
+    std::lock_guard lock(mutex_);
+    watcher_ = nullptr;
+  }
+  std::vector<Monitor> monitors() const override {
+    std::lock_guard lock(mutex_);
+    if (!primary_) return {};
+    return {*primary_};
+  }
+  std::optional<Monitor> primary_monitor() const override {
+    std::lock_guard lock(mutex_);
+    return primary_;
+  }
+  void exit(int code) override {
+    std::lock_guard lock(mutex_);
+    exit_code_ = code;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<Monitor> primary_ = Monitor{"", {0, 0, 1920, 1080}, 1.0, {0, 0, 1920, 1040}};
+  std::optional<std::thread::id> main_thread_;
+  std::optional<std::string> make_error_;
+  std::optional<std::string> handle_error_;
+  std::optional<std::string> click_through_error_;
+  std::optional<std::string> show_error_;
+  std::optional<std::string> watch_error_;
+  std::function<void(const WebWindowSpec&)> on_make_;
+  bool queue_main_ = false;
+  std::deque<std::function<void()>> main_work_;
+  std::map<std::string, NativeWindow> windows_;
+  NativeWindow next_handle_ = 0x400001;
+  std::vector<WebWindowSpec> made_;
+  std::vector<Evaluated> evaluated_;
+  std::vector<Shown> shown_;
+  std::vector<std::string> destroyed_;
+  std::vector<std::string> click_through_;
+  std::function<void(std::uint32_t)> watcher_;
+  int watch_calls_ = 0;
+  std::function<void(std::string)> focus_lost_;
+  std::function<void(PageCall)> page_call_;
+  int exit_code_ = -1;
+};
+
+// The SystemFacts calls that the show and panel logic make, scriptable; the rest answer
+// plain defaults.
+class FakeFacts : public SystemFacts {
+ public:
+  void set_processes(std::vector<std::uint32_t> pids) {
+    std::lock_guard lock(mutex_);
+    processes_ = std::move(pids);
+  }
+  void put_back_answers(bool answer) {
+    std::lock_guard lock(mutex_);
+    put_back_ = answer;
+  }
+  std::vector<NativeWindow> put_back_calls() const {
+    std::lock_guard lock(mutex_);
+    return put_back_calls_;
+  }
+  std::vector<std::string> opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+
+  std::expected<std::uint32_t, std::string> notification_state() override { return 5; }
+  bool apps_theme_dark() override { return false; }
+  bool taskbar_theme_light() override { return false; }
+  std::uint32_t windows_build() override { return 0; }
+  std::string windows_version_text() override { return "Test OS 1, build 1"; }
+  std::vector<AwayFact> away_facts() override { return {}; }
+  bool screensaver_running() override { return false; }
+  std::optional<Rect> window_rect(NativeWindow) override { return std::nullopt; }
+  std::optional<Rect> client_rect_on_screen(NativeWindow) override { return std::nullopt; }
+  std::expected<void, std::string> set_client_rect(NativeWindow, Rect) override { return {}; }
+  bool bring_to_front(NativeWindow) override { return true; }
+  void make_tool_window(NativeWindow) override {}
+  std::optional<Rect> tray_area_rect() override { return std::nullopt; }
+  bool taskbar_above(NativeWindow) override {
+    std::lock_guard lock(mutex_);
+    return put_back_;
+  }
+  bool put_back_over_taskbar(NativeWindow window) override {
+    std::lock_guard lock(mutex_);
+    put_back_calls_.push_back(window);
+    return put_back_;
+  }
+  void install_mouse_hook(std::function<void(Point)>) override {}
+  void remove_mouse_hook() override {}
+  std::expected<Screenshot, std::string> screenshot(Rect) override {
+    return std::unexpected(std::string("no screen in the fake"));
+  }
+  std::vector<std::uint32_t> app_process_set() override {
+    std::lock_guard lock(mutex_);
+    return processes_;
+  }
+  CpuSample cpu_sample() override { return CpuSample{}; }
+  MemorySample memory_sample() override { return MemorySample{}; }
+  std::expected<void, std::string> open_with_shell(const std::string& path_or_url) override {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(path_or_url);
+    return {};
+  }
+  std::optional<std::string> settings_folder() override { return std::nullopt; }
+  std::optional<std::string> desktop_folder() override { return std::nullopt; }
+  std::string temp_folder() override { return "/tmp"; }
+  std::uint32_t processor_count() override { return 2; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::uint32_t> processes_{1};
+  bool put_back_ = false;
+  std::vector<NativeWindow> put_back_calls_;
+  std::vector<std::string> opened_;
+};
+
+}  // namespace skydrift::testing

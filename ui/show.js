@@ -1,0 +1,347 @@
+// The show page: plays the car video once over a transparent window and tells the app when
+// it is over. In a window made ahead it loads first, says "ready" and waits for window.go().
+// In a self-test it also measures frames, stalls and the sound level, sends the alpha mask of
+// the held frame and returns its measurements as report lines.
+//
+// The bridge (what the app provides, and what this page expects):
+//   Before any page script runs, the app defines
+//     window.__skydriftBridge = { invoke(command, args) }
+//   invoke takes a command name (string) and one plain object of named arguments, and returns
+//   a Promise that resolves with the command's reply (a JSON value, null for the show commands)
+//   or rejects with an Error whose message is the rejection text. The Linux app builds it over
+//   window.webkit.messageHandlers.skydrift.postMessage({command, args}) (a script message with
+//   reply). The app reaches this page only by evaluating "window.go && window.go()" and
+//   "window.setMuted && window.setMuted(true|false)".
+//   Without the bridge (a plain browser) invoke only records [command, args] in the array
+//   window.__skydrift, so a check can read the calls.
+'use strict';
+
+(() => {
+  const LONG_MS = 25;
+  const VIDEO = 'show/fly-2016.webm';
+  const PAUSE_AT = [11.3, 11.9];
+  const CELL = 4;
+  const FILE_FRAMES = 797;
+
+  const params = new URLSearchParams(location.search);
+  const id = Number(params.get('id') ?? 0);
+  const selftest = params.get('selftest') === '1';
+  const ready = params.get('ready') === '1';
+  const muted = params.get('muted') === '1';
+
+  const v = document.getElementById('v');
+
+  const errors = [];
+  const at = {
+    script: performance.now(),
+    fetched: null,
+    ready: null,
+    go: null,
+    played: null,
+    firstFrame: null,
+  };
+  const frames = []; // [callback time, media time, presented frames]
+  const audio = { play: 'not started', peak: 0, context: 'n/a', tracks: null, meter: null };
+  const waits = []; // [time, media time, event name]
+  let done = false;
+  let captured = false;
+  let captureIndex = -1;
+  let bytes = 0;
+  let loaded = false;
+  let starting = false;
+
+  const messageOf = (e) => (e && e.message !== undefined ? e.message : String(e));
+  const addError = (prefix, e) => errors.push(prefix + messageOf(e));
+  const f1 = (x) => Number(x).toFixed(1);
+  const f2 = (x) => Number(x).toFixed(2);
+
+  function invoke(command, args) {
+    const bridge = window.__skydriftBridge;
+    if (bridge && typeof bridge.invoke === 'function') {
+      return bridge.invoke(command, args);
+    }
+    if (!Array.isArray(window.__skydrift)) window.__skydrift = [];
+    // A copy: what was sent, not what the page's lists become later.
+    window.__skydrift.push([command, JSON.parse(JSON.stringify(args))]);
+    return Promise.resolve(null);
+  }
+
+  function mediaErrorText() {
+    const e = v.error;
+    return e ? `${e.code} ${e.message}` : 'unknown';
+  }
+
+  function finish() {
+    if (done) return;
+    done = true;
+    let lines = {};
+    if (selftest) {
+      try {
+        lines = report();
+      } catch (e) {
+        addError('report: ', e);
+      }
+    }
+    invoke('show_done', { id, lines, errors: errors.slice() });
+  }
+
+  async function start() {
+    if (starting) return;
+    starting = true;
+    v.muted = muted;
+    v.volume = 1;
+    if (typeof v.requestVideoFrameCallback === 'function') v.requestVideoFrameCallback(onFrame);
+    try {
+      await v.play();
+      audio.play = 'ok';
+    } catch (e) {
+      // Refused with sound (autoplay policy): the picture still plays, muted.
+      audio.play = `${e.name}: ${e.message}`;
+      v.muted = true;
+      await v.play();
+    }
+    at.played = performance.now();
+    if (selftest && !v.muted) audioMeter();
+  }
+
+  function startOrFinish() {
+    start().catch((e) => {
+      addError('start: ', e);
+      finish();
+    });
+  }
+
+  function onFrame(now, meta) {
+    frames.push([now, meta.mediaTime, meta.presentedFrames]);
+    if (frames.length === 1) {
+      at.firstFrame = now;
+      invoke('show_event', { id, kind: 'first_frame' });
+    }
+    if (selftest && !captured && meta.mediaTime >= PAUSE_AT[0] && meta.mediaTime <= PAUSE_AT[1]) {
+      capturePause(meta.mediaTime, frames.length - 1);
+    }
+    if (!done) v.requestVideoFrameCallback(onFrame);
+  }
+
+  function capturePause(mediaTime, frameIndex) {
+    try {
+      const cols = Math.round(v.videoWidth / CELL);
+      const rows = Math.round(v.videoHeight / CELL);
+      const canvas = document.createElement('canvas');
+      canvas.width = cols;
+      canvas.height = rows;
+      const g = canvas.getContext('2d', { willReadFrequently: true });
+      g.imageSmoothingQuality = 'high';
+      g.drawImage(v, 0, 0, cols, rows);
+      const px = g.getImageData(0, 0, cols, rows).data;
+      const cells = new Array(cols * rows);
+      let drawn = false;
+      for (let i = 0; i < cells.length; i++) {
+        const a = px[i * 4 + 3];
+        cells[i] = a === 0 ? '0' : a === 255 ? '2' : '1';
+        if (a !== 0) drawn = true;
+      }
+      // A frame drawn before the decoder has one comes back empty: take the next frame.
+      if (!drawn) return;
+      captured = true;
+      captureIndex = frameIndex;
+      invoke('pause_capture', { id, mask: cells.join(''), cols, rows, mediaTime }).catch((e) =>
+        addError('pause_capture: ', e),
+      );
+    } catch (e) {
+      captured = true;
+      captureIndex = frameIndex;
+      addError('pause mask: ', e);
+    }
+  }
+
+  // The level of what the video plays. Media elements here have no captureStream, so the
+  // element's sound is routed through an audio graph that feeds both the analyser and the
+  // speakers.
+  function audioMeter() {
+    try {
+      audio.tracks = v.audioTracks ? v.audioTracks.length : null;
+      if (audio.tracks === 0) {
+        audio.meter = 'no audio track in the stream';
+        return;
+      }
+      const Context = window.AudioContext || window.webkitAudioContext;
+      const ctx = new Context();
+      const source = ctx.createMediaElementSource(v);
+      const analyser = ctx.createAnalyser();
+      analyser.fftSize = 2048;
+      source.connect(analyser);
+      source.connect(ctx.destination);
+      audio.meter = 'on';
+      audio.context = ctx.state;
+      if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+      const samples = new Float32Array(analyser.fftSize);
+      const timer = setInterval(() => {
+        try {
+          audio.context = ctx.state;
+          if (done) {
+            clearInterval(timer);
+            ctx.close().catch(() => {});
+            return;
+          }
+          analyser.getFloatTimeDomainData(samples);
+          for (const s of samples) audio.peak = Math.max(audio.peak, Math.abs(s));
+        } catch (e) {
+          clearInterval(timer);
+          audio.meter = `failed: ${messageOf(e)}`;
+        }
+      }, 50);
+    } catch (e) {
+      audio.meter = `failed: ${messageOf(e)}`;
+    }
+  }
+
+  function report() {
+    const dpr = window.devicePixelRatio;
+    const cw = window.innerWidth;
+    const ch = window.innerHeight;
+    const nw = v.videoWidth;
+    const nh = v.videoHeight;
+    const s = Math.min(cw / nw, ch / nh);
+    const dw = nw * s;
+    const dh = nh * s;
+    const dx = (cw - dw) / 2;
+    const dy = ch - dh;
+    const offset = -new Date().getTimezoneOffset() / 60;
+    const page = [
+      `time: ${new Date().toLocaleString('sv-SE')} (UTC${offset >= 0 ? '+' : ''}${offset})`,
+      `page: ${cw}x${ch} CSS px, devicePixelRatio ${dpr}; video ${nw}x${nh}, shown ${f1(dw * dpr)}x${f1(dh * dpr)} px at (${f1(dx * dpr)}, ${f1(dy * dpr)}) in the window`,
+      `video: ${(bytes / 1e6).toFixed(2)} MB, duration ${v.duration.toFixed(3)} s, played to ${v.currentTime.toFixed(3)} s, ended ${v.ended ? 'yes' : 'no'}`,
+    ];
+    return { page, smooth: smoothLines(), sound: soundLines(), errors: errors.slice() };
+  }
+
+  function smoothLines() {
+    const lines = [];
+    const q = typeof v.getVideoPlaybackQuality === 'function' ? v.getVideoPlaybackQuality() : null;
+    lines.push(
+      q
+        ? `frames (getVideoPlaybackQuality): total ${q.totalVideoFrames}, dropped ${q.droppedVideoFrames}, corrupted ${q.corruptedVideoFrames} (the file has ${FILE_FRAMES})`
+        : 'frames: getVideoPlaybackQuality not available',
+    );
+    const intervals = [];
+    let skipped = 0;
+    for (let i = 1; i < frames.length; i++) {
+      intervals.push(frames[i][0] - frames[i - 1][0]);
+      const presented = frames[i][2] - frames[i - 1][2];
+      if (presented > 1) skipped += presented - 1;
+    }
+    const first = at.firstFrame;
+    if (intervals.length > 0) {
+      const n = intervals.length;
+      const sorted = intervals.slice().sort((a, b) => a - b);
+      const mean = intervals.reduce((sum, x) => sum + x, 0) / n;
+      const p99 = sorted[Math.min(n - 1, Math.floor(n * 0.99))];
+      const max = sorted[n - 1];
+      const long = [];
+      intervals.forEach((d, i) => {
+        if (d > LONG_MS) {
+          const [time, media] = frames[i + 1];
+          long.push(`${f2((time - first) / 1000)} s (media ${f2(media)}) ${f1(d)} ms`);
+        }
+      });
+      lines.push(
+        `shown frames (requestVideoFrameCallback): ${frames.length}, interval mean ${f1(mean)} ms, p99 ${f1(p99)} ms, max ${f1(max)} ms, longer than ${LONG_MS} ms: ${long.length}`,
+      );
+      let presentedLine = `frames presented between callbacks (not seen by the page): ${skipped}`;
+      if (captureIndex >= 0 && captureIndex < n) {
+        presentedLine += `; the interval after the pause screenshot ${f1(intervals[captureIndex])} ms`;
+      }
+      lines.push(presentedLine);
+      lines.push(`long intervals at (seconds from the first frame): ${long.length ? long.join(', ') : 'none'}`);
+    } else {
+      lines.push('shown frames (requestVideoFrameCallback): none');
+    }
+    const waitTexts = waits.map(([time, media, name]) => {
+      const when = first === null || time < first ? 'before the first frame' : `${f2((time - first) / 1000)} s`;
+      return `${name} at ${when} (media ${f2(media)})`;
+    });
+    lines.push(
+      `video ran out of decoded frames ('waiting'/'stalled'): ${waitTexts.length ? waitTexts.join(', ') : 'never'}`,
+    );
+    const ms = (x) => f1(x ?? 0);
+    lines.push(
+      `page timeline from navigation: script ${ms(at.script)} ms, video fetched ${ms(at.fetched)} ms, ` +
+        (ready ? `ready ${ms(at.ready)} ms, go ${ms(at.go)} ms, ` : '') +
+        `play() resolved ${ms(at.played)} ms, first frame ${ms(at.firstFrame)} ms`,
+    );
+    return lines;
+  }
+
+  function soundLines() {
+    let played = `play() with sound: ${audio.play}; muted ${muted ? "yes (the panel's Mute is on)" : 'no'}, volume ${v.volume}`;
+    if (typeof v.webkitAudioDecodedByteCount === 'number') {
+      played += `, audio decoded ${(v.webkitAudioDecodedByteCount / 1000).toFixed(0)} kB`;
+    }
+    const peak = audio.peak > 0 ? `${(20 * Math.log10(audio.peak)).toFixed(1)} dBFS` : 'silence';
+    const meter = `level meter: ${audio.meter ?? 'not started'}, AudioContext ${audio.context}, audio tracks ${audio.tracks}, peak ${peak}`;
+    let verdict;
+    if (muted) {
+      verdict = "MUTED by the panel's Mute (turn it off and run the self-test again to check the sound)";
+    } else if (audio.play !== 'ok') {
+      verdict =
+        'BLOCKED: the browser refused to play with sound without a click (autoplay policy); the show ran muted';
+    } else if (audio.peak > 0.001) {
+      verdict =
+        'PLAYED (the page played it unmuted and its level was above zero; whether the speakers were on is for the ear)';
+    } else if (audio.meter !== 'on') {
+      verdict = 'play() with sound was allowed; the level could not be measured';
+    } else {
+      verdict = 'play() with sound was allowed, but the level stayed at zero';
+    }
+    return [played, meter, `verdict: ${verdict}`];
+  }
+
+  window.addEventListener('error', (e) => errors.push(`js: ${e.message}`));
+  window.addEventListener('unhandledrejection', (e) => addError('promise: ', e.reason));
+  v.addEventListener('error', () => {
+    errors.push(`video: ${mediaErrorText()}`);
+    finish();
+  });
+  v.addEventListener('ended', finish);
+  for (const name of ['waiting', 'stalled']) {
+    v.addEventListener(name, () => waits.push([performance.now(), v.currentTime, name]));
+  }
+
+  window.go = () => {
+    if (at.go !== null) return;
+    at.go = performance.now();
+    if (loaded) startOrFinish();
+  };
+  window.setMuted = (m) => {
+    v.muted = Boolean(m);
+  };
+
+  async function main() {
+    const r = await fetch(VIDEO);
+    if (!r.ok) throw new Error(`fetch ${VIDEO}: ${r.status}`);
+    const blob = await r.blob();
+    bytes = blob.size;
+    at.fetched = performance.now();
+    v.src = URL.createObjectURL(blob);
+    if (ready) {
+      await new Promise((resolve, reject) => {
+        v.addEventListener('canplay', resolve, { once: true });
+        v.addEventListener('error', () => reject(new Error(`video: ${mediaErrorText()}`)), { once: true });
+        v.load();
+      });
+      at.ready = performance.now();
+      loaded = true;
+      invoke('show_event', { id, kind: 'ready' });
+      if (at.go !== null) await start();
+    } else {
+      loaded = true;
+      await start();
+    }
+  }
+
+  main().catch((e) => {
+    addError('start: ', e);
+    finish();
+  });
+})();
