@@ -25,7 +25,11 @@ FPS = 60
 FRAMES = 797
 HOLD_FIRST, HOLD_LAST = 640, 720  # these frames show one still picture
 DURATION = 13.741  # the sound runs on past the last frame
+# Opus starts 312 samples early and the file counts that delay (as 7 ms, plus 1 ms rounding)
+# into its length, so the sound is made that much shorter for the file to last DURATION.
+OPUS_DELAY = 0.008
 RATE = 48000
+CRF = 28  # VP9 quality; sets the file near 4.5 MB
 GROUND = H - 4  # where the tyres touch while driving
 CAR_SCALE = 1.3  # the car is drawn about 540 px long, shown this much bigger
 
@@ -663,7 +667,7 @@ class Scene:
 
 def synth(scene, path):
     rng = random.Random(1310)
-    n = int(round(DURATION * RATE))
+    n = int(round((DURATION - OPUS_DELAY) * RATE))
     dt = 1.0 / RATE
     motion = scene.motion
 
@@ -764,7 +768,7 @@ def synth(scene, path):
 
 # ---------------------------------------------------------------------------------------------
 
-def encode(scene, out, frames, threads, video_bitrate, wav):
+def encode(scene, out, frames, threads, crf, wav):
     cmd = [
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "bgra", "-s", f"{W}x{H}", "-framerate", str(FPS),
@@ -775,7 +779,10 @@ def encode(scene, out, frames, threads, video_bitrate, wav):
         "-vf", "format=gbrap,unpremultiply=inplace=1,"
                "scale=out_color_matrix=bt709:out_range=tv,format=yuva420p",
         "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-auto-alt-ref", "0",
-        "-b:v", video_bitrate, "-minrate", video_bitrate, "-maxrate", video_bitrate,
+        "-crf", str(crf), "-b:v", "0",
+        # key frames where the still picture starts and right after it, so the held frames
+        # can be turned into repeats of the first one (see hold_still)
+        "-force_key_frames", f"expr:eq(n,{HOLD_FIRST})+eq(n,{HOLD_LAST + 1})",
         "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-threads", str(threads),
         "-tile-columns", "2", "-g", "240",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
@@ -809,13 +816,113 @@ def encode(scene, out, frames, threads, video_bitrate, wav):
         sys.exit(f"ffmpeg failed with {rc}")
 
 
+# ---------------------------------------------------------------------------------------------
+# The held frames. An encoder keeps polishing a still picture, so the decoded frames 641..720
+# would differ a little from 640. Frame 640 is a key frame (it fills every reference slot) and
+# 721 is one too (nothing after the hold looks back into it), so frames 641..720 can each become
+# a one-byte VP9 "show existing frame 0" header, in the picture and in the alpha channel alike.
+# The rest of each old frame is zeroed in place, which VP9 decoders skip, so no size or offset
+# in the file changes.
+
+SHOW_EXISTING_0 = 0x88  # frame marker 2, profile 0, show_existing_frame 1, slot 0
+
+ID_SEGMENT, ID_CLUSTER, ID_TRACKS, ID_TRACK_ENTRY = 0x18538067, 0x1F43B675, 0x1654AE6B, 0xAE
+ID_TRACK_NUMBER, ID_CODEC_ID = 0xD7, 0x86
+ID_SIMPLE_BLOCK, ID_BLOCK_GROUP, ID_BLOCK = 0xA3, 0xA0, 0xA1
+ID_BLOCK_ADDITIONS, ID_BLOCK_MORE, ID_BLOCK_ADDITIONAL = 0x75A1, 0xA6, 0xA5
+MASTERS = {ID_SEGMENT, ID_CLUSTER, ID_TRACKS, ID_TRACK_ENTRY, ID_BLOCK_GROUP,
+           ID_BLOCK_ADDITIONS, ID_BLOCK_MORE}
+
+
+def _vint(buf, pos, keep_marker):
+    first = buf[pos]
+    length = 1
+    while length <= 8 and not first & (0x80 >> (length - 1)):
+        length += 1
+    if length > 8:
+        raise ValueError(f"bad EBML number at {pos}")
+    value = first if keep_marker else first & (0xFF >> length)
+    for b in buf[pos + 1 : pos + length]:
+        value = (value << 8) | b
+    unknown = not keep_marker and value == (1 << (7 * length)) - 1
+    return value, length, unknown
+
+
+def _elements(buf, start, end):
+    pos = start
+    while pos < end:
+        eid, idlen, _ = _vint(buf, pos, True)
+        size, szlen, unknown = _vint(buf, pos + idlen, False)
+        data = pos + idlen + szlen
+        stop = end if unknown else data + size
+        yield eid, data, stop
+        pos = stop
+
+
+def _children(buf, start, end, eid):
+    return [(d, s) for i, d, s in _elements(buf, start, end) if i == eid]
+
+
+def hold_still(path):
+    with open(path, "rb") as fh:
+        buf = bytearray(fh.read())
+    (seg_start, seg_end), = _children(buf, 0, len(buf), ID_SEGMENT)
+    video_track = None
+    for t0, t1 in _children(buf, seg_start, seg_end, ID_TRACKS):
+        for e0, e1 in _children(buf, t0, t1, ID_TRACK_ENTRY):
+            fields = {i: bytes(buf[d:s]) for i, d, s in _elements(buf, e0, e1)}
+            if fields.get(ID_CODEC_ID) == b"V_VP9":
+                video_track = int.from_bytes(fields[ID_TRACK_NUMBER], "big")
+    if video_track is None:
+        sys.exit(f"{path}: no VP9 track")
+
+    n = 0
+    replaced = 0
+    for c0, c1 in _children(buf, seg_start, seg_end, ID_CLUSTER):
+        for eid, d0, d1 in _elements(buf, c0, c1):
+            if eid == ID_SIMPLE_BLOCK:
+                block, extra = (d0, d1), []
+            elif eid == ID_BLOCK_GROUP:
+                kids = list(_elements(buf, d0, d1))
+                block = next((d, s) for i, d, s in kids if i == ID_BLOCK)
+                extra = []
+                for i, a0, a1 in kids:
+                    if i == ID_BLOCK_ADDITIONS:
+                        for m0, m1 in _children(buf, a0, a1, ID_BLOCK_MORE):
+                            extra += _children(buf, m0, m1, ID_BLOCK_ADDITIONAL)
+            else:
+                continue
+            track, tlen, _ = _vint(buf, block[0], False)
+            if track != video_track:
+                continue
+            if buf[block[0] + tlen + 2] & 0x06:
+                sys.exit(f"{path}: laced video blocks")
+            frame = (block[0] + tlen + 3, block[1])
+            # profile 0 header: marker 10, profile 00, show_existing 0, frame_type (0 = key)
+            keyframe = buf[frame[0]] & 0xFC == 0x80
+            if n in (HOLD_FIRST, HOLD_LAST + 1) and not keyframe:
+                sys.exit(f"{path}: frame {n} is not a key frame")
+            if HOLD_FIRST < n <= HOLD_LAST:
+                if len(extra) != 1:
+                    sys.exit(f"{path}: frame {n} has no alpha")
+                for p0, p1 in [frame] + extra:
+                    buf[p0] = SHOW_EXISTING_0
+                    buf[p0 + 1 : p1] = bytes(p1 - p0 - 1)
+                replaced += 1
+            n += 1
+    if n != FRAMES or replaced != HOLD_LAST - HOLD_FIRST:
+        sys.exit(f"{path}: {n} video frames, {replaced} held")
+    with open(path, "wb") as fh:
+        fh.write(buf)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap.add_argument("--out", default=os.path.join(root, "ui", "show", "fly-2016.webm"))
     ap.add_argument("--frames", type=int, default=FRAMES, help="fewer frames for a quick look")
     ap.add_argument("--threads", type=int, default=8)
-    ap.add_argument("--video-bitrate", default="2500k")
+    ap.add_argument("--crf", type=int, default=CRF)
     ap.add_argument("--png", metavar="DIR", help="write these frames as PNG instead of encoding")
     ap.add_argument("--png-frames", default="0,300,680,790")
     args = ap.parse_args()
@@ -835,7 +942,9 @@ def main():
         wav = os.path.join(tmp, "sound.wav")
         synth(scene, wav)
         print(f"sound made in {time.monotonic() - started:.1f} s", file=sys.stderr)
-        encode(scene, args.out, args.frames, args.threads, args.video_bitrate, wav)
+        encode(scene, args.out, args.frames, args.threads, args.crf, wav)
+    if args.frames > HOLD_LAST:
+        hold_still(args.out)
     print(f"{args.out}: {os.path.getsize(args.out)} bytes in {time.monotonic() - started:.0f} s",
           file=sys.stderr)
 

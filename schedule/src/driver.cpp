@@ -43,7 +43,7 @@ Driver::Driver(Schedule schedule, double speed, double ahead, DriverHooks hooks,
       ahead_(ahead),
       away_poll_(away_poll),
       hooks_(std::move(hooks)),
-      state_{.schedule = std::move(schedule)} {}
+      state_(std::move(schedule)) {}
 
 std::shared_ptr<Driver> Driver::create(Schedule schedule, double speed, double ahead,
                                        DriverHooks hooks, double away_poll) {

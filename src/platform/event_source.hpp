@@ -28,17 +28,28 @@ enum class SystemEvent : std::uint8_t {
 
 inline constexpr std::string_view system_event_name(SystemEvent event) {
   switch (event) {
-    case SystemEvent::sleep: return "Sleep";
-    case SystemEvent::wake: return "Wake";
-    case SystemEvent::screens_off: return "ScreensOff";
-    case SystemEvent::screens_on: return "ScreensOn";
-    case SystemEvent::lock: return "Lock";
-    case SystemEvent::unlock: return "Unlock";
-    case SystemEvent::session_away: return "SessionAway";
-    case SystemEvent::session_back: return "SessionBack";
-    case SystemEvent::screensaver_check: return "ScreensaverCheck";
-    case SystemEvent::clock_changed: return "ClockChanged";
-    case SystemEvent::look_changed: return "LookChanged";
+    case SystemEvent::sleep:
+      return "Sleep";
+    case SystemEvent::wake:
+      return "Wake";
+    case SystemEvent::screens_off:
+      return "ScreensOff";
+    case SystemEvent::screens_on:
+      return "ScreensOn";
+    case SystemEvent::lock:
+      return "Lock";
+    case SystemEvent::unlock:
+      return "Unlock";
+    case SystemEvent::session_away:
+      return "SessionAway";
+    case SystemEvent::session_back:
+      return "SessionBack";
+    case SystemEvent::screensaver_check:
+      return "ScreensaverCheck";
+    case SystemEvent::clock_changed:
+      return "ClockChanged";
+    case SystemEvent::look_changed:
+      return "LookChanged";
   }
   return "?";
 }

@@ -65,6 +65,12 @@ class Shell {
   // Runs a script in the page; fire and forget (the result is never read). The error is only
   // for a window that does not exist.
   virtual std::expected<void, std::string> evaluate(std::string_view label, std::string script) = 0;
+  // Maps a hidden window where it was made or last placed (a panel after its placement);
+  // false when there is no such window.
+  virtual bool show(std::string_view label) {
+    (void)label;
+    return false;
+  }
   // Hides a window without destroying it; false when there is no such window.
   virtual bool hide(std::string_view label) = 0;
   // Destroys the window; returns once it is gone (from a worker it waits for the main thread).

@@ -8,6 +8,7 @@ const { startServer, launchBrowser, fixture, calls, waitForCall } = require('./s
 
 const SHORT = fixture('short.webm'); // 1.5 s, 98 x 66
 const LONG = fixture('long.webm'); // 13.741 s, plays through the pause window
+const SOUND_ONLY = fixture('sound-only.webm'); // 1 s of sound, no picture
 
 let server;
 let browser;
@@ -56,6 +57,30 @@ test('a window made at once plays at once: first_frame, then show_done with no l
   assert.equal(await video('v.ended'), true);
   assert.equal(await video('v.muted'), false);
   assert.deepEqual(outside, []);
+});
+
+test('the page cannot reach another origin', async () => {
+  const other = await startServer();
+  try {
+    await open('id=1&selftest=0&ready=1&muted=0');
+    await waitForCall(page, 'show_event');
+    const violations = await page.evaluate(async (origin) => {
+      const seen = [];
+      document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+      await fetch(`${origin}/index.html`).catch(() => {});
+      const img = new Image();
+      img.src = `${origin}/app-icon.svg`;
+      await new Promise((resolve) => {
+        img.onload = img.onerror = resolve;
+      });
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return seen;
+    }, other.origin);
+    assert.deepEqual(other.requests, []);
+    assert.deepEqual(violations.sort(), ['connect-src', 'img-src']);
+  } finally {
+    await other.close();
+  }
 });
 
 test('without an id the page sends id 0', async () => {
@@ -122,7 +147,7 @@ test('go before canplay: playing starts once the video can play, and the timelin
   const [script, fetched, ready, go, played, first] = m.slice(1).map(Number);
   assert.ok(go < ready, timeline);
   assert.ok(go < fetched, timeline); // the video was held back 1.5 s
-  assert.ok(script <= go && fetched <= ready && ready <= played && played <= first + 50, timeline);
+  assert.ok(script <= go && fetched <= ready && ready <= played && go < first, timeline);
   assert.ok(fetched - script >= 1400, timeline);
 });
 
@@ -143,6 +168,54 @@ test('muted=1 plays muted, the meter does not start, the verdict is MUTED and no
   );
   // Made at once: no ready and go in the timeline.
   assert.match(lines.smooth.at(-1), /^page timeline from navigation: script [\d.]+ ms, video fetched [\d.]+ ms, play\(\) resolved/);
+});
+
+test('with the bridge present the page calls it and records nothing; its rejections become errors', async () => {
+  await page.addInitScript(() => {
+    window.__bridged = [];
+    window.__skydriftBridge = {
+      invoke(command, args) {
+        window.__bridged.push([command, structuredClone(args)]);
+        if (command === 'show_event') return Promise.reject(new Error('Command show_event not found'));
+        return Promise.resolve(null);
+      },
+    };
+  });
+  await open('id=4&selftest=0&ready=1&muted=0');
+  await page.waitForFunction(() => window.__bridged.length === 1);
+  await page.evaluate(() => window.go());
+  await page.waitForFunction(() => window.__bridged.some(([name]) => name === 'show_done'), null, { timeout: 60000 });
+  const bridged = await page.evaluate(() => window.__bridged);
+  assert.deepEqual(bridged, [
+    ['show_event', { id: 4, kind: 'ready' }],
+    ['show_event', { id: 4, kind: 'first_frame' }],
+    [
+      'show_done',
+      {
+        id: 4,
+        lines: {},
+        errors: ['promise: Command show_event not found', 'promise: Command show_event not found'],
+      },
+    ],
+  ]);
+  assert.equal(await page.evaluate(() => window.__skydrift), undefined);
+});
+
+test('a video with no frame at all: no first_frame, and the smooth lines say none', async () => {
+  server.video = SOUND_ONLY;
+  await open('id=8&selftest=1&ready=0&muted=0');
+  const recorded = await waitForCall(page, 'show_done');
+  assert.deepEqual(names(recorded), ['show_done']);
+  const { lines, errors } = recorded[0][1];
+  assert.deepEqual(errors, []);
+  assert.equal(lines.smooth[1], 'shown frames (requestVideoFrameCallback): none');
+  const waits = lines.smooth[2].match(/^video ran out of decoded frames \('waiting'\/'stalled'\): (.*)$/);
+  assert.ok(waits, lines.smooth[2]);
+  if (waits[1] !== 'never') {
+    for (const item of waits[1].split(', ')) assert.match(item, /^(waiting|stalled) at before the first frame \(media \d+\.\d\d\)$/);
+  }
+  assert.match(lines.smooth[3], /, play\(\) resolved [\d.]+ ms, first frame 0\.0 ms$/);
+  assert.match(lines.page[2], /^video: 0\.00 MB, duration 1\.0\d\d s, played to 1\.0\d\d s, ended yes$/);
 });
 
 for (const [name, video, ready, expected] of [

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 
-const UI_DIR = path.resolve(__dirname, '../../ui');
+const UI_DIR = path.resolve(process.env.SKYDRIFT_UI_DIR || path.join(__dirname, '../../ui'));
 const FIXTURES = path.join(__dirname, 'fixtures');
 const VIDEO_PATH = '/show/fly-2016.webm';
 

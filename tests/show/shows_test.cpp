@@ -390,7 +390,7 @@ TEST_F(ShowsTest, ShellEventsPutTheShownWindowBackOverTheTaskbar) {
   EXPECT_FALSE(shell.fire_shell_event(3));
 }
 
-TEST_F(ShowsTest, TheNextShowKeepsTheWatchWhenTheEndsUnwatchRunsAfterItsShowStep) {
+TEST_F(ShowsTest, AnEndsUnwatchBeforeTheNextShowStepLeavesTheNextShowWatched) {
   shell.queue_main(true);
   shows.play_now();
   jobs.run_next();

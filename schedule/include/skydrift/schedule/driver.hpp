@@ -102,6 +102,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
 
  private:
   struct State {
+    explicit State(Schedule model) : schedule(std::move(model)) {}
     Schedule schedule;
     bool made = false;
     Instant made_for = 0;

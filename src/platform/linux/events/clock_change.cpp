@@ -1,18 +1,17 @@
 // The clock set and the time zone changed. A timerfd on CLOCK_REALTIME armed far ahead with
 // TFD_TIMER_CANCEL_ON_SET is cancelled by every discontinuous change of the clock; the zone
 // is a link in /etc replaced by rename, so its folder is watched for that name.
+#include <fmt/format.h>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <limits>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "platform/linux/events/clock_notices.hpp"
 #include "platform/linux/events/providers.hpp"
@@ -58,8 +57,7 @@ class ClockChange final : public EventProvider {
   bool arm() {
     itimerspec far{};
     far.it_value.tv_sec = std::numeric_limits<time_t>::max() / 2;  // never reached
-    return timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) ==
-           0;
+    return timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) == 0;
   }
 
   void on_timer() {
@@ -70,9 +68,14 @@ class ClockChange final : public EventProvider {
         arm();
         context_->emit(SystemEvent::clock_changed);
         break;
-      case TimerRead::expired: arm(); break;
-      case TimerRead::nothing: break;
-      case TimerRead::broken: timer_watch_.reset(); break;
+      case TimerRead::expired:
+        arm();
+        break;
+      case TimerRead::nothing:
+        break;
+      case TimerRead::broken:
+        timer_watch_.reset();
+        break;
     }
   }
 
@@ -102,6 +105,8 @@ class ClockChange final : public EventProvider {
 
 }  // namespace
 
-std::unique_ptr<EventProvider> make_clock_provider() { return std::make_unique<ClockChange>(); }
+std::unique_ptr<EventProvider> make_clock_provider() {
+  return std::make_unique<ClockChange>();
+}
 
 }  // namespace skydrift::linux_events

@@ -10,10 +10,13 @@ namespace skydrift::linux_events {
 TimerRead decode_timer_read(ssize_t result, int error) {
   if (result >= 0) return TimerRead::expired;
   switch (error) {
-    case ECANCELED: return TimerRead::clock_set;
+    case ECANCELED:
+      return TimerRead::clock_set;
     case EAGAIN:
-    case EINTR: return TimerRead::nothing;
-    default: return TimerRead::broken;
+    case EINTR:
+      return TimerRead::nothing;
+    default:
+      return TimerRead::broken;
   }
 }
 
@@ -23,7 +26,7 @@ bool zone_file_touched(const std::byte* buffer, std::size_t length, std::string_
     inotify_event header;
     std::memcpy(&header, buffer + offset, sizeof header);
     const std::size_t size = sizeof(inotify_event) + header.len;
-    if (size > length - offset) return false;  // a torn record: stop reading
+    if (size > length - offset) return false;             // a torn record: stop reading
     if ((header.mask & IN_Q_OVERFLOW) != 0) return true;  // events were lost: assume it
     if (header.len > 0) {
       const char* name = reinterpret_cast<const char*>(buffer + offset + sizeof(inotify_event));

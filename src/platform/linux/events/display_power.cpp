@@ -4,7 +4,6 @@
 // level. Older DPMS servers send nothing, and are reported rather than polled.
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
-
 #include <fmt/format.h>
 
 #include "platform/linux/events/dpms_request.hpp"
@@ -36,21 +35,23 @@ class DisplayPower final : public EventProvider {
           mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
         on_ = screens_on_for_level(g_variant_get_int32(mode->get())).value_or(true);
       }
-      changes_ = subscribe_signal(
-          bus_, kMutter, "org.freedesktop.DBus.Properties", "PropertiesChanged", kMutterPath,
-          kMutter, [this](GVariant* parameters) {
-            auto mode = changed_property(bus_, parameters, kMutter, kMutterPath, kMutter,
-                                         "PowerSaveMode");
-            if (mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
-              report(g_variant_get_int32(mode->get()));
-            }
-          });
+      changes_ =
+          subscribe_signal(bus_, kMutter, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                           kMutterPath, kMutter, [this](GVariant* parameters) {
+                             auto mode = changed_property(bus_, parameters, kMutter, kMutterPath,
+                                                          kMutter, "PowerSaveMode");
+                             if (mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
+                               report(g_variant_get_int32(mode->get()));
+                             }
+                           });
       return {};
     } else {
       mutter_error = bus ? fmt::format("no {} on the session bus", kMutter) : bus.error();
     }
     auto link = context.x_display();
-    if (!link) return std::unexpected(fmt::format("display notices: {}; {}", mutter_error, link.error()));
+    if (!link)
+      return std::unexpected(
+          fmt::format("display notices: {}, and {}", mutter_error, link.error()));
     return watch_dpms(**link, mutter_error);
   }
 
@@ -60,13 +61,13 @@ class DisplayPower final : public EventProvider {
     int opcode = 0, event_base = 0, error_base = 0;
     if (!XQueryExtension(display, DPMSExtensionName, &opcode, &event_base, &error_base)) {
       return std::unexpected(
-          fmt::format("display notices: {}; the X server has no DPMS extension", mutter_error));
+          fmt::format("display notices: {}, and the X server has no DPMS extension", mutter_error));
     }
     int major = 0, minor = 0;
     if (!DPMSGetVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 2)) {
-      return std::unexpected(fmt::format(
-          "display notices: {}; DPMS {}.{} of the X server sends no notices", mutter_error, major,
-          minor));
+      return std::unexpected(
+          fmt::format("display notices: {}, and DPMS {}.{} of the X server sends no notices",
+                      mutter_error, major, minor));
     }
     opcode_ = opcode;
     select_dpms_notices(display, opcode);

@@ -38,7 +38,8 @@ constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 
-std::expected<std::string, std::string> object_path_of(std::expected<VariantPtr, std::string> reply) {
+std::expected<std::string, std::string> object_path_of(
+    std::expected<VariantPtr, std::string> reply) {
   if (!reply) return std::unexpected(reply.error());
   const gchar* path = nullptr;
   g_variant_get(reply->get(), "(&o)", &path);
@@ -49,21 +50,21 @@ std::expected<std::string, std::string> object_path_of(std::expected<VariantPtr,
 // XDG_SESSION_ID, else the user's display session (a process started outside any session,
 // such as a user service, still belongs to the user's graphical session).
 std::expected<std::string, std::string> find_session(GDBusConnection* bus) {
-  auto by_pid = object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetSessionByPID",
-                                         g_variant_new("(u)", static_cast<guint32>(getpid())),
-                                         "(o)"));
+  auto by_pid =
+      object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetSessionByPID",
+                               g_variant_new("(u)", static_cast<guint32>(getpid())), "(o)"));
   if (by_pid) return by_pid;
   if (const char* id = g_getenv("XDG_SESSION_ID"); id != nullptr && *id != '\0') {
     auto named = object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetSession",
                                           g_variant_new("(s)", id), "(o)"));
     if (named) return named;
   }
-  auto user = object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetUser",
-                                       g_variant_new("(u)", static_cast<guint32>(getuid())),
-                                       "(o)"));
+  auto user =
+      object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetUser",
+                               g_variant_new("(u)", static_cast<guint32>(getuid())), "(o)"));
   if (user) {
-    auto display = get_property(bus, kLogind, user->c_str(), "org.freedesktop.login1.User",
-                                "Display");
+    auto display =
+        get_property(bus, kLogind, user->c_str(), "org.freedesktop.login1.User", "Display");
     if (display && g_variant_is_of_type(display->get(), G_VARIANT_TYPE("(so)"))) {
       const gchar* id = nullptr;
       const gchar* path = nullptr;
@@ -116,6 +117,15 @@ void EventContext::drain_x() {
   if (x_link_ && *x_link_) x_link_->value()->drain();
 }
 
+void EventContext::settle() {
+  for (auto* bus : {&system_bus_, &session_bus_}) {
+    if (*bus && **bus) {
+      (void)call_sync((*bus)->value().get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus", "GetId", nullptr, "(s)");
+    }
+  }
+}
+
 FdWatch::FdWatch(GMainContext* context, int fd, GIOCondition condition,
                  std::function<void(GIOCondition)> callback)
     : callback_(std::move(callback)), source_(g_unix_fd_source_new(fd, condition)) {
@@ -153,7 +163,9 @@ void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
   (*static_cast<SignalCallback*>(data))(parameters);
 }
 
-void free_signal_callback(gpointer data) { delete static_cast<SignalCallback*>(data); }
+void free_signal_callback(gpointer data) {
+  delete static_cast<SignalCallback*>(data);
+}
 
 }  // namespace
 
@@ -171,10 +183,10 @@ std::expected<VariantPtr, std::string> call_sync(GDBusConnection* bus, const cha
                                                  const char* method, GVariant* parameters,
                                                  const char* reply_type) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, name, path, interface, method, parameters,
-      reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr, G_DBUS_CALL_FLAGS_NONE,
-      kCallTimeoutMs, nullptr, &raw);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
+                                  reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
   if (reply == nullptr) return std::unexpected(error_text(ErrorPtr(raw).get()));
   return VariantPtr(reply);
 }
@@ -210,7 +222,8 @@ std::optional<VariantPtr> changed_property(GDBusConnection* bus, GVariant* param
   VariantPtr changed_owner(changed);
   std::unique_ptr<const gchar*, GFree> invalidated_owner(invalidated);
   if (g_strcmp0(changed_interface, interface) != 0) return std::nullopt;
-  if (GVariant* value = g_variant_lookup_value(changed, property, nullptr)) return VariantPtr(value);
+  if (GVariant* value = g_variant_lookup_value(changed, property, nullptr))
+    return VariantPtr(value);
   for (const gchar** entry = invalidated; entry != nullptr && *entry != nullptr; ++entry) {
     if (g_strcmp0(*entry, property) == 0) {
       auto value = get_property(bus, name, path, interface, property);

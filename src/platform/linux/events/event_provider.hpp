@@ -37,6 +37,9 @@ class EventContext {
   std::expected<XLink*, std::string> x_display();
   // Hands out X events queued by round trips, when the display is open.
   void drain_x();
+  // One round trip on every open bus, so the bus has taken every subscription before the
+  // watcher answers.
+  void settle();
 
  private:
   GMainContext* context_;

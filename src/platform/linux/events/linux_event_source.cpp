@@ -73,6 +73,7 @@ class LinuxEventSource final : public EventSource {
         }
       }
       // Round trips made while registering may have queued X events already.
+      context.settle();
       context.drain_x();
       if (notes.empty()) {
         promise.set_value({});
@@ -105,8 +106,7 @@ std::unique_ptr<EventSource> make_linux_event_source(linux_events::EventSourceOp
 std::unique_ptr<EventSource> make_linux_event_source(
     linux_events::EventSourceOptions options,
     std::vector<std::unique_ptr<linux_events::EventProvider>> providers) {
-  return std::make_unique<linux_events::LinuxEventSource>(std::move(options),
-                                                          std::move(providers));
+  return std::make_unique<linux_events::LinuxEventSource>(std::move(options), std::move(providers));
 }
 
 }  // namespace skydrift

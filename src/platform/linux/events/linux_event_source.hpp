@@ -14,10 +14,10 @@ namespace skydrift::linux_events {
 class EventProvider;
 
 struct EventSourceOptions {
-  std::string system_bus_address;   // empty: the system bus (DBUS_SYSTEM_BUS_ADDRESS honoured)
-  std::string session_bus_address;  // empty: the session bus
-  std::string display;              // empty: $DISPLAY
-  std::string zone_folder = "/etc"; // the folder holding the time-zone link
+  std::string system_bus_address;    // empty: the system bus (DBUS_SYSTEM_BUS_ADDRESS honoured)
+  std::string session_bus_address;   // empty: the session bus
+  std::string display;               // empty: $DISPLAY
+  std::string zone_folder = "/etc";  // the folder holding the time-zone link
   std::string zone_file = "localtime";
 };
 

@@ -1,10 +1,9 @@
 // Sleep and wake from logind's PrepareForSleep. A "delay" inhibitor is held while awake, so
 // logind waits (up to its InhibitDelayMaxSec) until the sleep notice has been handled, and is
 // taken again after the wake.
+#include <fmt/format.h>
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "platform/linux/events/providers.hpp"
 
@@ -38,8 +37,8 @@ class LogindSleep final : public EventProvider {
                                   inhibit();
                                 }
                               });
-    auto reachable = call_sync(bus_, kLogind, kPath, "org.freedesktop.DBus.Peer", "Ping",
-                               nullptr, nullptr);
+    auto reachable =
+        call_sync(bus_, kLogind, kPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr);
     if (!reachable) return std::unexpected(fmt::format("session notices: {}", reachable.error()));
     inhibit();
     return {};

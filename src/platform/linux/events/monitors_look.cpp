@@ -1,7 +1,6 @@
 // The monitors: RandR tells of every output, mode or screen-size change. A reconfiguration
 // sends a burst of notices; they are told as one change once the burst is read.
 #include <X11/extensions/Xrandr.h>
-
 #include <fmt/format.h>
 
 #include "platform/linux/events/providers.hpp"

@@ -3,7 +3,6 @@
 // (the MIT-SCREEN-SAVER extension) sends notices. Either way the handler is only told to
 // look: whether it runs is the facts' answer, as it is for the away facts.
 #include <X11/extensions/scrnsaver.h>
-
 #include <fmt/format.h>
 
 #include "platform/linux/events/providers.hpp"
@@ -21,24 +20,28 @@ class Screensaver final : public EventProvider {
     std::string bus_error;
     if (auto bus = context.session_bus(); bus) {
       // Subscribed even when the service is not there yet; it may come with the desktop.
-      changed_ = subscribe_signal(*bus, kService, kService, "ActiveChanged", nullptr, nullptr,
-                                  [this](GVariant*) { context_->emit(SystemEvent::screensaver_check); });
+      changed_ =
+          subscribe_signal(*bus, kService, kService, "ActiveChanged", nullptr, nullptr,
+                           [this](GVariant*) { context_->emit(SystemEvent::screensaver_check); });
       if (name_has_owner(*bus, kService)) return {};
       bus_error = fmt::format("no {} on the session bus", kService);
     } else {
       bus_error = bus.error();
     }
     auto link = context.x_display();
-    if (!link) return std::unexpected(fmt::format("screensaver notices: {}; {}", bus_error, link.error()));
+    if (!link)
+      return std::unexpected(
+          fmt::format("screensaver notices: {}, and {}", bus_error, link.error()));
     Display* display = (*link)->display();
     int error_base = 0;
     if (!XScreenSaverQueryExtension(display, &event_base_, &error_base)) {
-      return std::unexpected(
-          fmt::format("screensaver notices: {}; the X server has no screensaver extension", bus_error));
+      return std::unexpected(fmt::format(
+          "screensaver notices: {}, and the X server has no screensaver extension", bus_error));
     }
     XScreenSaverSelectInput(display, (*link)->root(), ScreenSaverNotifyMask);
     listener_ = std::make_shared<XLink::Listener>([this](const XEvent& event) {
-      if (event.type == event_base_ + ScreenSaverNotify) context_->emit(SystemEvent::screensaver_check);
+      if (event.type == event_base_ + ScreenSaverNotify)
+        context_->emit(SystemEvent::screensaver_check);
     });
     (*link)->listen(listener_);
     return {};

@@ -29,7 +29,9 @@ XLink::~XLink() {
   XCloseDisplay(display_);
 }
 
-void XLink::listen(std::shared_ptr<Listener> listener) { listeners_.push_back(listener); }
+void XLink::listen(std::shared_ptr<Listener> listener) {
+  listeners_.push_back(listener);
+}
 
 void XLink::drain() {
   while (XPending(display_) > 0) {

@@ -2,7 +2,6 @@
 // the root window's resources (Xft.dpi). The manager may come, go and be replaced; a new
 // manager announces itself with a MANAGER message on the root window.
 #include <X11/Xatom.h>
-
 #include <fmt/format.h>
 
 #include "platform/linux/events/providers.hpp"
@@ -19,8 +18,8 @@ class XSettingsLook final : public EventProvider {
     context_ = &context;
     link_ = *link;
     Display* display = link_->display();
-    selection_ = XInternAtom(
-        display, fmt::format("_XSETTINGS_S{}", DefaultScreen(display)).c_str(), False);
+    selection_ =
+        XInternAtom(display, fmt::format("_XSETTINGS_S{}", DefaultScreen(display)).c_str(), False);
     settings_ = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
     manager_ = XInternAtom(display, "MANAGER", False);
     resources_ = XA_RESOURCE_MANAGER;
@@ -68,7 +67,8 @@ class XSettingsLook final : public EventProvider {
           follow_manager();
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 

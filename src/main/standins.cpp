@@ -1,0 +1,112 @@
+// What the stand-ins answer, and the one line each writes.
+#include "main/standins.hpp"
+
+#include <memory>
+#include <skydrift/schedule/driver.hpp>
+
+#include "modes/app_log.hpp"
+#include "show/play_now.hpp"
+#include "show/shows.hpp"
+
+namespace skydrift {
+
+namespace {
+const std::string kNotBuilt = "not built yet";
+}  // namespace
+
+void SayOnce::operator()() {
+  std::call_once(once_, [this] { app_log().append(line_); });
+}
+
+bool StandinSingleInstance::become_running_copy(
+    const std::vector<std::string>&, std::function<void(std::vector<std::string>, std::string)>) {
+  say_();
+  return true;
+}
+
+std::expected<void, std::string> StandinLoginItem::enable() {
+  say_();
+  return std::unexpected(kNotBuilt);
+}
+std::expected<void, std::string> StandinLoginItem::disable() {
+  say_();
+  return std::unexpected(kNotBuilt);
+}
+std::expected<bool, std::string> StandinLoginItem::is_enabled() {
+  say_();
+  return std::unexpected(kNotBuilt);
+}
+
+std::expected<void, std::string> StandinTray::build(TraySpec) {
+  say_();
+  return {};
+}
+
+std::expected<void, std::string> StandinShell::make_window(const WebWindowSpec&) {
+  say_();
+  return std::unexpected(std::string("the window shell is not built yet"));
+}
+std::expected<NativeWindow, std::string> StandinShell::native_handle(std::string_view) const {
+  return std::unexpected(std::string("no such window"));
+}
+std::expected<void, std::string> StandinShell::set_click_through(std::string_view) {
+  return std::unexpected(std::string("no such window"));
+}
+std::expected<void, std::string> StandinShell::evaluate(std::string_view, std::string) {
+  return std::unexpected(std::string("no such window"));
+}
+
+std::expected<std::uint32_t, std::string> StandinSystemFacts::notification_state() {
+  say_();
+  return std::unexpected(kNotBuilt);
+}
+std::vector<AwayFact> StandinSystemFacts::away_facts() {
+  say_();
+  return {};
+}
+std::expected<void, std::string> StandinSystemFacts::set_client_rect(NativeWindow, Rect) {
+  return std::unexpected(kNotBuilt);
+}
+std::expected<Screenshot, std::string> StandinSystemFacts::screenshot(Rect) {
+  return std::unexpected(kNotBuilt);
+}
+std::expected<void, std::string> StandinSystemFacts::open_with_shell(const std::string&) {
+  return std::unexpected(kNotBuilt);
+}
+
+AppParts standin_parts() {
+  AppParts parts;
+  auto page_commands = std::make_shared<SayOnce>("page commands: not built yet");
+  parts.page_command = [page_commands](App&, PageCall call) {
+    (*page_commands)();
+    if (call.reply) call.reply(std::unexpected(std::string("page commands: not built yet")));
+  };
+  auto second_launch = std::make_shared<SayOnce>("second launch: not built yet");
+  parts.on_second_launch = [second_launch](App&, std::vector<std::string>, std::string) {
+    (*second_launch)();
+  };
+  parts.on_tray_menu = [](App& app, const std::string& id) {
+    if (id == "quit") {
+      app.ports().shell.exit(0);
+    } else if (id == "play") {
+      if (Shows* shows = app.state().try_get<Shows>()) {
+        PlayNowHooks hooks;
+        hooks.log = [](std::string line) { app_log().append(std::move(line)); };
+        hooks.played_now = [] {
+          if (const auto* slot = driver().get(); slot && *slot) (*slot)->played_now();
+        };
+        request_play_now(*shows, hooks, "tray menu");
+      }
+    }
+  };
+  auto tray_icon = std::make_shared<SayOnce>("tray icon: not built yet (no icon chosen)");
+  parts.refresh_tray_icon = [tray_icon](App&) { (*tray_icon)(); };
+  auto panel = std::make_shared<SayOnce>("panel: not built yet (it does not open)");
+  parts.open_panel = [panel](App&, std::string, std::optional<Rect>) { (*panel)(); };
+  parts.push_panel_state = [](App&) {};  // nothing is shown that could be redrawn
+  auto events = std::make_shared<SayOnce>("events handler: not built yet (events are ignored)");
+  parts.on_system_event = [events](App&, SystemEvent) { (*events)(); };
+  return parts;
+}
+
+}  // namespace skydrift

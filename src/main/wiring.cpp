@@ -1,0 +1,104 @@
+// Start-up's hooks between the schedule, `Shows`, `Panel` and the ports.
+#include "main/wiring.hpp"
+
+#include "modes/app_log.hpp"
+#include "panel/panel.hpp"
+
+namespace skydrift {
+
+schedule::ScheduleSettings schedule_settings_of(const Settings& s) {
+  return {.mode = s.mode,
+          .enabled = s.enabled,
+          .work_minutes = s.pomodoro_work_minutes,
+          .break_minutes = s.pomodoro_break_minutes,
+          .random_from = s.random_from_minutes,
+          .random_to = s.random_to_minutes};
+}
+
+namespace {
+
+void log_line(const std::string& line) {
+  app_log().append(line);
+}
+
+}  // namespace
+
+schedule::ScheduleHooks schedule_hooks(App& app) {
+  schedule::ScheduleHooks hooks;
+  hooks.now = system_time_seconds;
+  hooks.local_offset = [](schedule::Instant t) -> double {
+    const double whole = t < 0 ? 0 : t;
+    return static_cast<double>(local_offset_seconds(static_cast<std::int64_t>(whole)).value_or(0));
+  };
+  hooks.is_busy = [&app] {
+    Shows* shows = app.state().try_get<Shows>();
+    return shows != nullptr && shows->is_busy();
+  };
+  hooks.quiet = []() -> std::optional<std::string> { return std::nullopt; };
+  hooks.play = [&app](const std::string&, schedule::Instant moment) {
+    if (Shows* shows = app.state().try_get<Shows>()) shows->play(moment);
+  };
+  hooks.log = log_line;
+  hooks.switched_on = [&app] {
+    if (Panel* panel = app.state().try_get<Panel>()) {
+      update_settings(*panel, [](Settings& s) { s.enabled = true; });
+    }
+  };
+  return hooks;
+}
+
+schedule::DriverHooks driver_hooks(App& app) {
+  schedule::DriverHooks hooks;
+  hooks.prepare = [&app](schedule::Instant moment) {
+    if (Shows* shows = app.state().try_get<Shows>()) shows->prepare(moment);
+  };
+  hooks.drop_prepared = [&app] {
+    if (Shows* shows = app.state().try_get<Shows>()) shows->drop_prepared();
+  };
+  hooks.changed = [&app] {
+    if (app.parts().push_panel_state) app.parts().push_panel_state(app);
+  };
+  hooks.probe = [&app] {
+    std::vector<schedule::AwayFact> facts;
+    for (auto& [reason, holds] : app.ports().facts.away_facts()) {
+      facts.push_back({.reason = reason, .in_force = holds});
+    }
+    return facts;
+  };
+  hooks.log = log_line;
+  return hooks;
+}
+
+ShowsHooks shows_hooks(App& app) {
+  ShowsHooks hooks;
+  hooks.log = [](std::string line) { app_log().append(std::move(line)); };
+  hooks.wall_clock = system_time_seconds;
+  hooks.muted = [&app] {
+    Panel* panel = app.state().try_get<Panel>();
+    return panel != nullptr && settings_snapshot(*panel).muted;
+  };
+  return hooks;
+}
+
+PanelSetHooks panel_set_hooks(App& app) {
+  PanelSetHooks hooks;
+  hooks.tell_schedule = [](const Settings& settings) {
+    if (const auto* slot = driver().get(); slot && *slot) {
+      (*slot)->apply_settings(schedule_settings_of(settings));
+    }
+  };
+  hooks.set_show_muted = [&app](bool muted) {
+    if (Shows* shows = app.state().try_get<Shows>()) shows->set_muted(muted);
+  };
+  hooks.set_login_item = [&app](bool on) {
+    // Errors of the login item are dropped.
+    if (on) {
+      (void)app.ports().login_item.enable();
+    } else {
+      (void)app.ports().login_item.disable();
+    }
+  };
+  return hooks;
+}
+
+}  // namespace skydrift

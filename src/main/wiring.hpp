@@ -1,0 +1,28 @@
+// The hooks start-up hands to the schedule, its driver, `Shows` and `panel_set`: each one
+// reaches its target through the app handle when it is called.
+#pragma once
+
+#include <skydrift/schedule/driver.hpp>
+#include <skydrift/schedule/schedule.hpp>
+
+#include "main/app.hpp"
+#include "main/settings.hpp"
+#include "main/settings_store.hpp"
+#include "show/shows.hpp"
+
+namespace skydrift {
+
+// Mode text, switch, pomodoro minutes and random range.
+schedule::ScheduleSettings schedule_settings_of(const Settings& settings);
+
+// The clock and offset of the app log, `Shows` is_busy and play, no quiet reason, the app
+// log, and the switch-on hook that saves `Enabled` true.
+schedule::ScheduleHooks schedule_hooks(App& app);
+// `Shows` prepare and drop_prepared, push_panel_state, the away facts, the app log.
+schedule::DriverHooks driver_hooks(App& app);
+// The app log, the clock, and the Mute setting for `Shows`.
+ShowsHooks shows_hooks(App& app);
+// The driver's apply_settings (when it exists), `Shows` set_muted, the login item.
+PanelSetHooks panel_set_hooks(App& app);
+
+}  // namespace skydrift

@@ -1,0 +1,99 @@
+#include "platform/linux/facts/away.hpp"
+
+#include <X11/extensions/scrnsaver.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/facts/dbus.hpp"
+#include "platform/linux/facts/x_display.hpp"
+
+namespace skydrift::linux_facts {
+
+namespace {
+
+constexpr DBusTarget kLogin{"org.freedesktop.login1", "/org/freedesktop/login1",
+                            "org.freedesktop.login1.Manager"};
+
+std::optional<std::string> object_path(std::expected<GVariantPtr, std::string> reply) {
+  if (!reply) return std::nullopt;
+  const gchar* path = nullptr;
+  g_variant_get(reply->get(), "(&o)", &path);
+  return path ? std::optional<std::string>(path) : std::nullopt;
+}
+
+// This process's session; a process outside any session (a user service) falls back to
+// XDG_SESSION_ID, then to logind's "auto" (the caller's or the user's display session).
+std::optional<std::string> session_path() {
+  const auto pid = static_cast<guint32>(getpid());
+  if (auto path = object_path(call(G_BUS_TYPE_SYSTEM, kLogin, "GetSessionByPID",
+                                   g_variant_new("(u)", pid), G_VARIANT_TYPE("(o)")))) {
+    return path;
+  }
+  const char* id = std::getenv("XDG_SESSION_ID");
+  for (const char* name : {id, "auto"}) {
+    if (!name || !*name) continue;
+    if (auto path = object_path(call(G_BUS_TYPE_SYSTEM, kLogin, "GetSession",
+                                     g_variant_new("(s)", name), G_VARIANT_TYPE("(o)")))) {
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> bool_property(const std::string& path, const char* property) {
+  const DBusTarget session{kLogin.name, path.c_str(), "org.freedesktop.login1.Session"};
+  auto value = get_property(G_BUS_TYPE_SYSTEM, session, property);
+  if (!value || !g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+  return g_variant_get_boolean(value->get()) != FALSE;
+}
+
+std::optional<bool> screensaver_service_active() {
+  for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+    const DBusTarget saver{"org.freedesktop.ScreenSaver", path, "org.freedesktop.ScreenSaver"};
+    auto reply = call(G_BUS_TYPE_SESSION, saver, "GetActive", nullptr, G_VARIANT_TYPE("(b)"));
+    if (!reply) continue;
+    gboolean active = FALSE;
+    g_variant_get(reply->get(), "(b)", &active);
+    return active != FALSE;
+  }
+  return std::nullopt;
+}
+
+bool x_screensaver_on() {
+  XConnection x;
+  if (!x.ok()) return false;
+  int event = 0, error = 0;
+  if (!XScreenSaverQueryExtension(x.get(), &event, &error)) return false;
+  std::unique_ptr<XScreenSaverInfo, int (*)(void*)> info(XScreenSaverAllocInfo(), XFree);
+  if (!info || !XScreenSaverQueryInfo(x.get(), x.root(), info.get()) || x.sync_failed()) {
+    return false;
+  }
+  return info->state == ScreenSaverOn;
+}
+
+}  // namespace
+
+bool screensaver_running() {
+  if (auto active = screensaver_service_active()) return *active;
+  return x_screensaver_on();
+}
+
+std::vector<AwayFact> away_facts() {
+  std::vector<AwayFact> facts;
+  if (const auto path = session_path()) {
+    const auto locked = bool_property(*path, "LockedHint");
+    const auto active = bool_property(*path, "Active");
+    if (locked && active) {
+      facts.emplace_back("lock", *locked);
+      facts.emplace_back("session", !*active);
+    }
+  }
+  facts.emplace_back("screensaver", screensaver_running());
+  return facts;
+}
+
+}  // namespace skydrift::linux_facts

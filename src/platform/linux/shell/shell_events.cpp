@@ -1,0 +1,78 @@
+#include "platform/linux/shell/shell_events.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "platform/shell.hpp"
+
+namespace skydrift::linux_shell {
+
+namespace {
+
+GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
+  const auto* event = static_cast<const XEvent*>(static_cast<void*>(native));
+  if (event->type == PropertyNotify) {
+    static_cast<ShellEventWatch*>(data)->property_changed(event->xproperty.atom);
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
+NativeWindow active_window(Display* display, Window root, Atom atom) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  NativeWindow active = 0;
+  if (XGetWindowProperty(display, root, atom, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32 && count == 1) {
+      active = *static_cast<const unsigned long*>(static_cast<void*>(data));
+    }
+    XFree(data);
+  }
+  return active;
+}
+
+}  // namespace
+
+void ShellEventWatch::start(std::function<void(std::uint32_t event)> handler) {
+  handler_ = std::move(handler);
+  if (running_) return;
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* root = gdk_get_default_root_window();
+  active_atom_ = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+  stacking_atom_ = gdk_x11_get_xatom_by_name_for_display(display, "_NET_CLIENT_LIST_STACKING");
+  // Add to the root's mask: other parts of the app may listen there too.
+  gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) |
+                                                        GDK_PROPERTY_CHANGE_MASK));
+  gdk_window_add_filter(root, filter, this);
+  running_ = true;
+}
+
+void ShellEventWatch::stop() {
+  if (!running_) return;
+  gdk_window_remove_filter(gdk_get_default_root_window(), filter, this);
+  running_ = false;
+  handler_ = nullptr;
+}
+
+void ShellEventWatch::property_changed(unsigned long atom) {
+  if (!running_ || !handler_) return;
+  if (atom == active_atom_) {
+    GdkDisplay* display = gdk_display_get_default();
+    const NativeWindow active =
+        active_window(gdk_x11_display_get_xdisplay(display),
+                      gdk_x11_window_get_xid(gdk_get_default_root_window()), active_atom_);
+    if (active != 0 && own_ && own_(active)) return;
+  } else if (atom != stacking_atom_) {
+    return;
+  }
+  auto handler = handler_;  // the handler may stop the watch
+  handler(kShellEventForeground);
+}
+
+}  // namespace skydrift::linux_shell

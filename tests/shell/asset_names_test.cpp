@@ -1,0 +1,111 @@
+#include "platform/linux/shell/asset_names.hpp"
+
+#include <gtest/gtest.h>
+
+namespace skydrift::linux_shell {
+namespace {
+
+TEST(AssetNames, OnlyPlainRelativeNamesAreNames) {
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"index.html", true},
+           {"show/fly-2016.webm", true},
+           {"app-icon.svg", true},
+           {"", false},
+           {"..", false},
+           {"show/../index.html", false},
+           {"../etc/passwd", false},
+           {"./index.html", false},
+           {"/index.html", false},
+           {"show//fly.webm", false},
+           {"show/", false},
+           {"index.html?id=1", false},
+           {"%2e%2e/x", false},
+           {"a b.html", false},
+           {"back\\slash", false},
+       }) {
+    EXPECT_EQ(is_asset_name(c.name), c.ok) << c.name;
+  }
+}
+
+TEST(AssetNames, UrlGivesTheNameWithoutQueryOrFragment) {
+  struct Case {
+    const char* url;
+    const char* name;  // nullptr: an error
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"skydrift://app/index.html", "index.html"},
+           {"skydrift://app/index.html?id=1&selftest=0&ready=1&muted=0", "index.html"},
+           {"skydrift://app/show/fly-2016.webm#t=3", "show/fly-2016.webm"},
+           {"skydrift://app/show.js?../../etc", "show.js"},
+           {"skydrift://app/", nullptr},
+           {"skydrift://app/?index.html", nullptr},
+           {"skydrift://app/../index.html", nullptr},
+           {"skydrift://other/index.html", nullptr},
+           {"file:///etc/passwd", nullptr},
+           {"https://example.com/index.html", nullptr},
+       }) {
+    auto name = asset_name_of_url(c.url);
+    if (c.name) {
+      ASSERT_TRUE(name.has_value()) << c.url << ": " << name.error();
+      EXPECT_EQ(*name, c.name);
+    } else {
+      EXPECT_FALSE(name.has_value()) << c.url << " gave " << *name;
+    }
+  }
+}
+
+TEST(AssetNames, PageGivesAnAppUrl) {
+  EXPECT_EQ(app_url_of("index.html?id=3").value(), "skydrift://app/index.html?id=3");
+  EXPECT_EQ(app_url_of("skydrift://app/panel.html").value(), "skydrift://app/panel.html");
+  EXPECT_FALSE(app_url_of("https://example.com/").has_value());
+  EXPECT_FALSE(app_url_of("../index.html").has_value());
+}
+
+TEST(AssetNames, ContentTypeByExtension) {
+  EXPECT_EQ(content_type_of("index.html"), "text/html; charset=utf-8");
+  EXPECT_EQ(content_type_of("show.js"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(content_type_of("skydrift.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(content_type_of("app-icon.svg"), "image/svg+xml");
+  EXPECT_EQ(content_type_of("show/fly-2016.webm"), "video/webm");
+  EXPECT_EQ(content_type_of("128x128.png"), "image/png");
+  EXPECT_EQ(content_type_of("links.json"), "application/json");
+  EXPECT_EQ(content_type_of("noextension"), "application/octet-stream");
+}
+
+TEST(AssetNames, ByteRanges) {
+  struct Case {
+    const char* header;
+    std::uint64_t size;
+    std::optional<ByteRange> range;
+    bool refused;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"", 100, std::nullopt, false},
+           {"bytes=0-", 100, ByteRange{0, 99}, false},
+           {"bytes=10-19", 100, ByteRange{10, 19}, false},
+           {"bytes=90-500", 100, ByteRange{90, 99}, false},
+           {"bytes=-30", 100, ByteRange{70, 99}, false},
+           {"bytes=-300", 100, ByteRange{0, 99}, false},
+           {"bytes=100-", 100, std::nullopt, true},
+           {"bytes=-0", 100, std::nullopt, true},
+           {"bytes=20-10", 100, std::nullopt, false},
+           {"bytes=0-1,5-6", 100, std::nullopt, false},
+           {"items=0-5", 100, std::nullopt, false},
+           {"bytes=x-5", 100, std::nullopt, false},
+       }) {
+    auto range = byte_range_of(c.header, c.size);
+    if (c.refused) {
+      EXPECT_FALSE(range.has_value()) << c.header;
+    } else {
+      ASSERT_TRUE(range.has_value()) << c.header << ": " << range.error();
+      EXPECT_EQ(*range, c.range) << c.header;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skydrift::linux_shell

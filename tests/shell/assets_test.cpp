@@ -1,0 +1,75 @@
+// The bundle compiled into the executable: what ui/ and icons/ held at build time.
+#include "platform/linux/shell/assets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace skydrift::linux_shell {
+namespace {
+
+const std::filesystem::path kSource = SKYDRIFT_SOURCE_DIR;
+
+std::vector<std::uint8_t> read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> files_under(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(root)) return names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+    if (is_asset_name(name) && !name.starts_with('.') && name.find("/.") == std::string::npos &&
+        !name.ends_with('~')) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Assets, TheBundleHoldsExactlyTheFilesOfUiAndIcons) {
+  EXPECT_EQ(page_asset_names(), files_under(kSource / "ui"));
+  EXPECT_EQ(icon_asset_names(), files_under(kSource / "icons"));
+}
+
+TEST(Assets, EveryPageAssetHasItsBytesAndType) {
+  const auto names = page_asset_names();
+  ASSERT_FALSE(names.empty());
+  for (const auto& name : names) {
+    auto asset = page_asset(name);
+    ASSERT_TRUE(asset.has_value()) << name << ": " << asset.error();
+    const auto expected = read(kSource / "ui" / name);
+    EXPECT_TRUE(std::equal(asset->bytes.begin(), asset->bytes.end(), expected.begin(),
+                           expected.end()))
+        << name;
+    EXPECT_EQ(asset->content_type, content_type_of(name)) << name;
+  }
+}
+
+TEST(Assets, IconsAreFoundByName) {
+  const auto names = icon_asset_names();
+  if (names.empty()) GTEST_SKIP() << "icons/ is empty";
+  auto icon = icon_asset(names.front());
+  ASSERT_TRUE(icon.has_value()) << icon.error();
+  EXPECT_EQ(icon->bytes.size(), read(kSource / "icons" / names.front()).size());
+  // The pages and the icons are separate: an icon is not a page.
+  EXPECT_FALSE(page_asset(names.front()).has_value());
+}
+
+TEST(Assets, AnythingElseIsAnError) {
+  for (const char* name : {"nothing.html", "../ui/index.html", "show/../index.html", "",
+                           "index.html?id=1", "/index.html", "app/index.html", "icons/x.png"}) {
+    auto asset = page_asset(name);
+    EXPECT_FALSE(asset.has_value()) << name;
+  }
+  EXPECT_FALSE(icon_asset("../ui/index.html").has_value());
+}
+
+}  // namespace
+}  // namespace skydrift::linux_shell

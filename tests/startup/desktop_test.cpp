@@ -1,0 +1,199 @@
+// The app itself on a virtual desktop of its own: started with an empty configuration folder
+// it stays up with no window, writes its settings file, and a SIGTERM ends it with code 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../main/temp_folder.hpp"
+#include "main/settings.hpp"
+
+extern char** environ;
+
+namespace skydrift {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+const std::string kSource = SKYDRIFT_SOURCE_DIR;
+const std::string kApp = SKYDRIFT_APP;
+
+// Runs a command through the shell and returns its exit status and standard output.
+std::pair<int, std::string> run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, out};
+  char chunk[512];
+  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, got);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// One virtual desktop for the whole executable; its variables become this process's.
+class Desktop : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string env_file = folder_.path() / "desktop.env";
+    auto [status, out] = run(kSource + "/scripts/desktop start --env " + env_file);
+    ASSERT_EQ(status, 0) << out;
+    std::ifstream in(env_file);
+    for (std::string line; std::getline(in, line);) {
+      // export NAME='value'
+      if (!line.starts_with("export ")) continue;
+      const auto eq = line.find('=');
+      std::string name = line.substr(7, eq - 7);
+      std::string value = line.substr(eq + 1);
+      if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
+      setenv(name.c_str(), value.c_str(), 1);
+      if (name == "SKYDRIFT_DESKTOP_DIR") dir_ = value;
+    }
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override {
+    if (!dir_.empty()) run(kSource + "/scripts/desktop stop " + dir_);
+  }
+
+ private:
+  TempFolder folder_;
+  std::string dir_;
+};
+
+class Running {
+ public:
+  explicit Running(const std::filesystem::path& config_home) {
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    char* argv[] = {const_cast<char*>(kApp.c_str()), nullptr};
+    if (posix_spawn(&pid_, kApp.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~Running() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  bool alive() {
+    reap(false);
+    return pid_ > 0 && !status_;
+  }
+  // The exit code, or nothing when it did not end within `limit` (or ended by a signal: -sig).
+  std::optional<int> wait(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!reap(false) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return status_;
+  }
+
+ private:
+  bool reap(bool block) {
+    if (status_ || pid_ <= 0) return status_.has_value();
+    int status = 0;
+    if (waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    return status_.has_value();
+  }
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Waits until the file holds `expected` (the last write of start-up).
+bool wait_for_file(const std::filesystem::path& path, const std::string& expected,
+                   std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (std::filesystem::exists(path) && read_file(path) == expected) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+bool has_visible_window(pid_t pid) {
+  auto [status, out] = run("xdotool search --onlyvisible --pid " + std::to_string(pid));
+  return status == 0 && !out.empty();
+}
+
+TEST(AppOnTheDesktop, FirstStartWritesTheFileStaysUpWithoutAWindowAndQuitsOnSigterm) {
+  TempFolder config;
+  const auto path = config.path() / "com.brightmoor.skydrift" / "settings.json";
+  Settings expected;
+  expected.login_item_set_on_first_launch = true;
+  expected.first_run_panel_shown = true;
+
+  Running app(config.path());
+  ASSERT_GT(app.pid(), 0);
+  ASSERT_TRUE(wait_for_file(path, render_settings(expected), 60s)) << read_file(path);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(app.alive());
+  EXPECT_FALSE(has_visible_window(app.pid()));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  EXPECT_EQ(app.wait(30s), std::optional<int>(0));
+}
+
+TEST(AppOnTheDesktop, LaterStartsRewriteTheFileChangingOnlyTheLaunchFlags) {
+  TempFolder config;
+  const auto path = config.path() / "com.brightmoor.skydrift" / "settings.json";
+  Settings first;
+  first.login_item_set_on_first_launch = true;
+  first.first_run_panel_shown = true;
+  {
+    Running app(config.path());
+    ASSERT_TRUE(wait_for_file(path, render_settings(first), 60s));
+    ASSERT_EQ(kill(app.pid(), SIGINT), 0);
+    ASSERT_EQ(app.wait(30s), std::optional<int>(0));
+  }
+  // A second start over the first one's file: the same document, written again.
+  const auto written = std::filesystem::last_write_time(path);
+  std::this_thread::sleep_for(1100ms);
+  {
+    Running app(config.path());
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::filesystem::last_write_time(path) == written &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(std::filesystem::last_write_time(path), written);
+    EXPECT_TRUE(wait_for_file(path, render_settings(first), 10s)) << read_file(path);
+    ASSERT_EQ(kill(app.pid(), SIGHUP), 0);
+    EXPECT_EQ(app.wait(30s), std::optional<int>(0));
+  }
+  // A hand-edited file: kept values stay, the flags are set, the range is fixed, the rest goes.
+  write_file(path, R"({"Mode": "random", "Muted": true, "RandomFromMinutes": 200,
+                       "RandomToMinutes": 100, "Mine": [1], "OpenAtLogin": false})");
+  Settings edited = first;
+  edited.mode = "random";
+  edited.muted = true;
+  edited.random_from_minutes = edited.random_to_minutes = 200;
+  edited.open_at_login = false;
+  {
+    Running app(config.path());
+    EXPECT_TRUE(wait_for_file(path, render_settings(edited), 60s)) << read_file(path);
+    ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+    EXPECT_EQ(app.wait(30s), std::optional<int>(0));
+  }
+}
+
+}  // namespace
+}  // namespace skydrift
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new skydrift::Desktop);
+  return RUN_ALL_TESTS();
+}

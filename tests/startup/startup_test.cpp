@@ -1,0 +1,273 @@
+// Start-up pieces: set-once values, the managed state, the main-thread guard, and the setup
+// steps against recording ports (real settings files in a temporary folder).
+#include "main/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <skydrift/build_identity.hpp>
+#include <thread>
+
+#include "../main/temp_folder.hpp"
+#include "../support/fake_shell.hpp"
+#include "main/settings.hpp"
+#include "main/settings_store.hpp"
+#include "main/standins.hpp"
+#include "modes/app_log.hpp"
+#include "panel/panel.hpp"
+
+namespace skydrift {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(SetOnce, TheFirstValueStaysAndOnlyOneWriterWins) {
+  SetOnce<int> value;
+  EXPECT_EQ(value.get(), nullptr);
+  EXPECT_TRUE(value.set(7));
+  EXPECT_FALSE(value.set(8));
+  ASSERT_NE(value.get(), nullptr);
+  EXPECT_EQ(*value.get(), 7);
+
+  SetOnce<int> raced;
+  std::atomic<int> winners{0};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&, i] {
+      if (raced.set(i)) ++winners;
+      // A reader sees nothing or the one value.
+      if (const int* seen = raced.get()) EXPECT_GE(*seen, 0);
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(winners.load(), 1);
+  EXPECT_TRUE(raced.is_set());
+}
+
+struct Thing {
+  int n = 0;
+};
+
+TEST(ManagedState, OneObjectPerType) {
+  ManagedState state;
+  EXPECT_EQ(state.try_get<Thing>(), nullptr);
+  auto first = state.manage(std::make_shared<Thing>(Thing{1}));
+  ASSERT_TRUE(first);
+  auto second = state.manage(std::make_shared<Thing>(Thing{2}));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(),
+            "state for type 'skydrift::(anonymous namespace)::Thing' is already being managed");
+  EXPECT_EQ(state.try_get<Thing>()->n, 1);
+  EXPECT_TRUE(state.manage(std::make_shared<int>(3)));
+}
+
+class RecordingLoginItem final : public LoginItem {
+ public:
+  std::expected<bool, std::string> answer = false;
+  int enables = 0, disables = 0, questions = 0;
+  std::expected<void, std::string> enable() override {
+    ++enables;
+    return std::unexpected(std::string("refused"));  // dropped by start-up
+  }
+  std::expected<void, std::string> disable() override {
+    ++disables;
+    return {};
+  }
+  std::expected<bool, std::string> is_enabled() override {
+    ++questions;
+    return answer;
+  }
+};
+
+class RecordingTray final : public Tray {
+ public:
+  std::expected<void, std::string> result;
+  std::optional<TraySpec> built;
+  std::expected<void, std::string> build(TraySpec spec) override {
+    built = std::move(spec);
+    return result;
+  }
+  void set_image(const TrayImage&) override {}
+  std::optional<Rect> rect() const override { return std::nullopt; }
+  double scale_factor() const override { return 1.0; }
+};
+
+class ScriptedEvents final : public EventSource {
+ public:
+  std::expected<void, std::string> result;
+  std::expected<void, std::string> start(SystemEventHandler) override { return result; }
+};
+
+// One app per case, kept for the whole run: the process's one driver holds the first.
+struct Rig {
+  StandinSingleInstance single_instance;
+  RecordingLoginItem login_item;
+  testing::FakeShell shell;
+  RecordingTray tray;
+  testing::FakeFacts facts;
+  ScriptedEvents events;
+  std::vector<std::string> panel_opens;
+  int refreshes = 0;
+  std::unique_ptr<App> app;
+
+  Rig() {
+    AppParts parts;
+    parts.open_panel = [this](App&, std::string reason, std::optional<Rect> rect) {
+      panel_opens.push_back(reason + (rect ? " with a rectangle" : ""));
+    };
+    parts.refresh_tray_icon = [this](App&) { ++refreshes; };
+    app = std::make_unique<App>(Ports{single_instance, login_item, shell, tray, facts, events},
+                                std::move(parts));
+  }
+};
+
+Rig& new_rig() {
+  static std::list<Rig> rigs;
+  return rigs.emplace_back();
+}
+
+bool log_has(const std::string& line) {
+  const auto lines = app_log().all_lines();
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.substr(13) == line; });
+}
+
+TEST(Setup, FirstLaunchWritesTheFileEnablesTheLoginItemAndOpensThePanel) {
+  TempFolder folder;
+  Rig& rig = new_rig();
+  ASSERT_TRUE(setup_app(*rig.app, folder.path()));
+
+  Settings expected;
+  expected.login_item_set_on_first_launch = true;
+  expected.first_run_panel_shown = true;
+  const auto path = folder.path() / "com.brightmoor.skydrift" / "settings.json";
+  EXPECT_EQ(read_file(path), render_settings(expected));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  EXPECT_EQ(rig.login_item.enables, 1);
+  EXPECT_EQ(rig.panel_opens, std::vector<std::string>{"first run"});
+  EXPECT_EQ(rig.refreshes, 1);
+
+  ASSERT_TRUE(rig.tray.built);
+  EXPECT_EQ(rig.tray.built->id, "skydrift");
+  EXPECT_EQ(rig.tray.built->tooltip, "Skydrift");
+  ASSERT_EQ(rig.tray.built->menu.size(), 3u);
+  EXPECT_EQ(rig.tray.built->menu[0].id, "play");
+  EXPECT_EQ(rig.tray.built->menu[0].text, "Play now");
+  EXPECT_EQ(rig.tray.built->menu[1].id, "");
+  EXPECT_EQ(rig.tray.built->menu[2].id, "quit");
+  EXPECT_EQ(rig.tray.built->menu[2].text, "Quit");
+
+  EXPECT_TRUE(log_has(std::string("Skydrift ") + kBuildIdentity));
+  EXPECT_TRUE(log_has(std::string(kEventsWatched)));
+  ASSERT_NE(rig.app->state().try_get<Panel>(), nullptr);
+  EXPECT_EQ(settings_snapshot(*rig.app->state().try_get<Panel>()), expected);
+  ASSERT_TRUE(main_thread().get());
+  EXPECT_EQ(*main_thread().get(), std::this_thread::get_id());
+  EXPECT_TRUE(driver().is_set());
+  EXPECT_TRUE(launched_at().is_set());
+  EXPECT_EQ(*panel_app_handle().get(), *show_app_handle().get());
+}
+
+TEST(Setup, LaterLaunchRewritesTheFileAndOpensNothing) {
+  TempFolder folder;
+  const auto path = folder.path() / "com.brightmoor.skydrift" / "settings.json";
+  // A hand-edited file: a value out of range and a member of its own.
+  write_file(path,
+             R"({"Muted": true, "PomodoroWorkMinutes": 0, "Mine": 1, "OpenAtLogin": false,
+                 "LoginItemSetOnFirstLaunch": true, "FirstRunPanelShown": true})");
+  Rig& rig = new_rig();
+  rig.events.result = std::unexpected(std::string("the events thread did not answer"));
+  ASSERT_TRUE(setup_app(*rig.app, folder.path()));
+
+  Settings expected;
+  expected.muted = true;
+  expected.pomodoro_work_minutes = 1;
+  expected.open_at_login = false;
+  expected.login_item_set_on_first_launch = true;
+  expected.first_run_panel_shown = true;
+  EXPECT_EQ(read_file(path), render_settings(expected));
+  EXPECT_TRUE(rig.panel_opens.empty());
+  EXPECT_EQ(rig.login_item.enables, 0);
+  EXPECT_EQ(rig.login_item.disables, 0);
+  EXPECT_TRUE(log_has("events: the events thread did not answer"));
+}
+
+TEST(Setup, LoginItemFirstLaunchRule) {
+  struct Case {
+    bool set_on_first_launch;
+    bool open_at_login;
+    std::expected<bool, std::string> enabled;
+    int enables;
+  };
+  const Case cases[] = {
+      {false, false, true, 1},
+      {false, true, true, 1},
+      {true, true, true, 0},
+      {true, true, false, 1},
+      {true, true, std::unexpected(std::string("no answer")), 1},
+      {true, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    Settings start;
+    start.login_item_set_on_first_launch = c.set_on_first_launch;
+    start.open_at_login = c.open_at_login;
+    start.first_run_panel_shown = true;
+    ASSERT_TRUE(save_settings(start, settings_path_in(folder.path())));
+    Rig& rig = new_rig();
+    rig.login_item.answer = c.enabled;
+    ASSERT_TRUE(setup_app(*rig.app, folder.path()));
+    EXPECT_EQ(rig.login_item.enables, c.enables) << c.set_on_first_launch << " " << c.open_at_login;
+    EXPECT_EQ(rig.login_item.disables, 0);
+    EXPECT_TRUE(
+        settings_snapshot(*rig.app->state().try_get<Panel>()).login_item_set_on_first_launch);
+  }
+}
+
+TEST(Setup, WithoutASettingsFolderEveryLaunchIsTheFirst) {
+  for (int launch = 0; launch < 2; ++launch) {
+    Rig& rig = new_rig();
+    ASSERT_TRUE(setup_app(*rig.app, std::nullopt));
+    EXPECT_EQ(rig.login_item.enables, 1);
+    EXPECT_EQ(rig.panel_opens, std::vector<std::string>{"first run"});
+  }
+}
+
+TEST(Setup, ATrayThatCannotBeBuiltFailsSetup) {
+  TempFolder folder;
+  Rig& rig = new_rig();
+  rig.tray.result = std::unexpected(std::string("no notification area"));
+  const auto done = setup_app(*rig.app, folder.path());
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "no notification area");
+  EXPECT_TRUE(rig.panel_opens.empty());
+}
+
+TEST(Setup, ASecondPanelIsRefused) {
+  TempFolder folder;
+  Rig& rig = new_rig();
+  ASSERT_TRUE(rig.app->state().manage(std::make_shared<Panel>(Settings{}, std::nullopt)));
+  const auto done = setup_app(*rig.app, folder.path());
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "state for type 'skydrift::Panel' is already being managed");
+}
+
+TEST(Setup, RefusesWindowWorkOnTheMainThreadOnly) {
+  main_thread().set(std::this_thread::get_id());
+  ASSERT_EQ(*main_thread().get(), std::this_thread::get_id());
+  const auto refused = refuse_on_main_thread("a show's window");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "a show's window: refused on the main thread (it would freeze the app)");
+  EXPECT_TRUE(log_has(refused.error()));
+  std::expected<void, std::string> elsewhere;
+  std::thread([&] { elsewhere = refuse_on_main_thread("the panel's window"); }).join();
+  EXPECT_TRUE(elsewhere);
+}
+
+}  // namespace
+}  // namespace skydrift
