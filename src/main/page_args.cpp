@@ -13,12 +13,18 @@ using Json = nlohmann::json;
 
 std::string_view expected_name(ArgType type) {
   switch (type) {
-    case ArgType::u64: return "u64";
-    case ArgType::u32: return "u32";
-    case ArgType::f64: return "f64";
-    case ArgType::string: return "a string";
-    case ArgType::strings: return "a sequence of strings";
-    case ArgType::any: return "any value";
+    case ArgType::u64:
+      return "u64";
+    case ArgType::u32:
+      return "u32";
+    case ArgType::f64:
+      return "f64";
+    case ArgType::string:
+      return "a string";
+    case ArgType::strings:
+      return "a sequence of strings";
+    case ArgType::any:
+      return "any value";
   }
   return "?";
 }
@@ -26,33 +32,42 @@ std::string_view expected_name(ArgType type) {
 // The found value as the conversion error names it.
 std::string found(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.dump());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
-    case Json::value_t::string: return fmt::format("string {}", value.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "bytes";
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.dump());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.dump());
+    case Json::value_t::string:
+      return fmt::format("string {}", value.dump());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
 std::unexpected<std::string> invalid_type(const Json& value, ArgType type) {
-  return std::unexpected(fmt::format("invalid type: {}, expected {}", found(value),
-                                     expected_name(type)));
+  return std::unexpected(
+      fmt::format("invalid type: {}, expected {}", found(value), expected_name(type)));
 }
 
 std::unexpected<std::string> invalid_value(const Json& value, ArgType type) {
-  return std::unexpected(fmt::format("invalid value: {}, expected {}", found(value),
-                                     expected_name(type)));
+  return std::unexpected(
+      fmt::format("invalid value: {}, expected {}", found(value), expected_name(type)));
 }
 
 }  // namespace
 
 std::expected<void, std::string> check_arg(const Json& value, ArgType type) {
   switch (type) {
-    case ArgType::any: return {};
+    case ArgType::any:
+      return {};
     case ArgType::f64:
       if (value.is_number()) return {};
       return invalid_type(value, type);
@@ -94,11 +109,10 @@ std::expected<Json, std::string> convert_args(std::string_view command,
   for (const ArgSpec& spec : specs) {
     const auto it = args.find(spec.key);
     if (it == args.end())
-      return std::unexpected(
-          fmt::format("command {} missing required key {}", command, spec.key));
+      return std::unexpected(fmt::format("command {} missing required key {}", command, spec.key));
     if (auto fits = check_arg(*it, spec.type); !fits)
-      return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", spec.key,
-                                         command, fits.error()));
+      return std::unexpected(
+          fmt::format("invalid args `{}` for command `{}`: {}", spec.key, command, fits.error()));
     converted[std::string(spec.key)] = *it;
   }
   return converted;

@@ -44,7 +44,9 @@ constexpr std::array<CommandSpec, 10> kTable{{
 
 }  // namespace
 
-std::span<const CommandSpec> page_command_table() { return kTable; }
+std::span<const CommandSpec> page_command_table() {
+  return kTable;
+}
 
 PageCommands::PageCommands(PageCommandsDeps deps) : deps_(std::move(deps)) {
   if (!deps_.set_hooks.set_show_muted) {
@@ -93,8 +95,7 @@ Json PageCommands::run(std::string_view command, const std::string& window_label
   } else if (command == "panel_painted") {
     deps_.panel_side.painted(args["seq"].get<std::uint64_t>(), args["layout"]);
   } else if (command == "panel_set") {
-    panel_set_settings(deps_.panel, args["key"].get<std::string>(), args["value"],
-                       deps_.set_hooks);
+    panel_set_settings(deps_.panel, args["key"].get<std::string>(), args["value"], deps_.set_hooks);
     return deps_.panel_side.state();
   } else if (command == "panel_action") {
     return deps_.panel_side.action(args["name"].get<std::string>());

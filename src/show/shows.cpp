@@ -39,7 +39,9 @@ Shows::Shows(Shell& shell, SystemFacts& facts, ShowsHooks hooks)
     hooks_.sleep = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); };
 }
 
-void Shows::log(std::string line) const { hooks_.log(std::move(line)); }
+void Shows::log(std::string line) const {
+  hooks_.log(std::move(line));
+}
 
 bool Shows::is_busy() const {
   if (selftest_running_.load()) return true;
@@ -155,7 +157,9 @@ void Shows::set_muted(bool muted) {
   (void)shell_.evaluate(label, mute_script(muted));  // errors are ignored
 }
 
-void Shows::start_self_test() { log("self-test: not available in this build yet"); }
+void Shows::start_self_test() {
+  log("self-test: not available in this build yet");
+}
 
 void Shows::spawn_make(std::uint64_t id, bool made_ahead) {
   hooks_.spawn([this, id, made_ahead] { make_and_go(id, made_ahead); });
@@ -201,8 +205,8 @@ std::expected<bool, std::string> Shows::make_window(std::uint64_t id) {
 
 std::expected<void, std::string> Shows::make_window_steps(std::uint64_t id) {
   if (shell_.is_main_thread()) {
-    std::string text = fmt::format("{}: refused on the main thread (it would freeze the app)",
-                                   "a show's window");
+    std::string text =
+        fmt::format("{}: refused on the main thread (it would freeze the app)", "a show's window");
     log(text);
     return std::unexpected(std::move(text));
   }
@@ -248,7 +252,8 @@ std::expected<void, std::string> Shows::make_window_steps(std::uint64_t id) {
   spec.transparent = true;
   spec.focusable = false;
   spec.overlay = true;
-  if (auto made = shell_.make_window(spec); !made) return std::unexpected("window: " + made.error());
+  if (auto made = shell_.make_window(spec); !made)
+    return std::unexpected("window: " + made.error());
   if (auto through = shell_.set_click_through(label); !through)
     return std::unexpected("click-through: " + through.error());
   const auto handle = shell_.native_handle(label);
@@ -307,7 +312,8 @@ void Shows::show_step(std::uint64_t id, std::string label, Rect place, ShowInsta
   if (auto shown = shell_.show_overlay(label, place); !shown)
     notes.push_back("SetWindowPos: " + shown.error());
   if (!watching_.exchange(true)) {
-    auto watched = shell_.watch_shell_events([this](std::uint32_t event) { on_shell_event(event); });
+    auto watched =
+        shell_.watch_shell_events([this](std::uint32_t event) { on_shell_event(event); });
     if (!watched) {
       watching_.store(false);
       notes.emplace_back("SetWinEventHook failed");
@@ -326,8 +332,8 @@ void Shows::time_out(std::uint64_t id) {
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;
-    current_->events.push_back(fmt::format("no end from the page {:.0f} s after the start: closed",
-                                           kPageTimeoutSeconds));
+    current_->events.push_back(
+        fmt::format("no end from the page {:.0f} s after the start: closed", kPageTimeoutSeconds));
     taken = std::move(*current_);
     current_.reset();
   }

@@ -55,7 +55,10 @@ TEST(OpenWithShell, TheDefaultHandlerGetsTheUrlOrTheDocument) {
   ASSERT_TRUE(testing::eventually([&] { return read(record).size() > url.size() + 1; }));
   const std::string second = read(record).substr(url.size() + 1);
   EXPECT_TRUE(second.starts_with("file://") || second.starts_with("/")) << second;
-  EXPECT_NE(second.find("Skydrift%20report.txt"), std::string::npos) << second;
+  EXPECT_TRUE(second == report.string() + "\n" ||
+              second == "file://" + fs::path(report).string().replace(
+                                        report.string().rfind(' '), 1, "%20") + "\n")
+      << second;
 
   const auto unknown = facts->open_with_shell("skydrift-nobody-handles-this://x");
   ASSERT_FALSE(unknown);

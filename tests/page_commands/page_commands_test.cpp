@@ -47,9 +47,14 @@ class PageCommandsTest : public ::testing::Test {
     hooks.spawn = show_jobs.spawner();
     hooks.sleep = [](std::chrono::duration<double>) {};
     shows = std::make_unique<Shows>(shell, facts, hooks);
-    commands = std::make_unique<PageCommands>(PageCommandsDeps{
-        shell, *shows, panel, panel_side, {},
-        [this](const std::string& url) { opened.push_back(url); }, async_jobs.spawner()});
+    commands = std::make_unique<PageCommands>(
+        PageCommandsDeps{shell,
+                         *shows,
+                         panel,
+                         panel_side,
+                         {},
+                         [this](const std::string& url) { opened.push_back(url); },
+                         async_jobs.spawner()});
   }
 
   // Sends one invoke and returns its reply once every job it started has run.
@@ -115,8 +120,7 @@ TEST_F(PageCommandsTest, RejectsWithTheBridgesTexts) {
       {"show_done", R"({"id":1,"lines":{},"errors":"video: 4"})", false,
        "invalid args `errors` for command `show_done`: invalid type: string \"video: 4\", "
        "expected a sequence of strings"},
-      {"pause_capture", R"({"id":1,"mask":"0","cols":4294967296,"rows":1,"mediaTime":11.5})",
-       false,
+      {"pause_capture", R"({"id":1,"mask":"0","cols":4294967296,"rows":1,"mediaTime":11.5})", false,
        "invalid args `cols` for command `pause_capture`: invalid value: integer `4294967296`, "
        "expected u32"},
       {"pause_capture", R"({"id":1,"mask":"0","cols":1,"rows":1,"mediaTime":"11.5"})", false,
@@ -150,8 +154,8 @@ struct Accepted {
 
 TEST_F(PageCommandsTest, AcceptsTheEdgeCasesAndReplies) {
   const Accepted cases[] = {
-      {"pause_capture", R"({"id":1,"mask":"0","cols":4294967295,"rows":1,"mediaTime":11})",
-       "null", ""},
+      {"pause_capture", R"({"id":1,"mask":"0","cols":4294967295,"rows":1,"mediaTime":11})", "null",
+       ""},
       {"show_event", R"({"id":18446744073709551615,"kind":"ready","extra":1})", "null", ""},
       {"show_done", R"({"id":9,"lines":null,"errors":[]})", "null", ""},
       {"panel_set", R"({"key":"work","value":null})", R"({"state":"of the panel"})", ""},
@@ -167,8 +171,8 @@ TEST_F(PageCommandsTest, AcceptsTheEdgeCasesAndReplies) {
   for (const auto& c : cases) {
     panel_side.calls.clear();
     const Reply reply = invoke(c.command, c.args);
-    ASSERT_TRUE(reply && reply->has_value()) << c.command << " " << c.args << ": "
-                                             << (reply ? reply->error() : "no reply");
+    ASSERT_TRUE(reply && reply->has_value())
+        << c.command << " " << c.args << ": " << (reply ? reply->error() : "no reply");
     EXPECT_EQ(**reply, c.reply) << c.command;
     if (c.panel_call.empty())
       EXPECT_THAT(panel_side.calls, IsEmpty()) << c.command;
@@ -204,8 +208,8 @@ TEST_F(PageCommandsTest, PanelCommandsFromAnotherThreadWaitForTheMainThread) {
   shell.queue_main(true);
   shell.set_main_thread(std::nullopt);
   auto reply = std::make_shared<Reply>();
-  commands->handle(PageCall{"panel-1", "panel_ready", R"({"seq":2})", false,
-                            [reply](auto r) { *reply = r; }});
+  commands->handle(
+      PageCall{"panel-1", "panel_ready", R"({"seq":2})", false, [reply](auto r) { *reply = r; }});
   EXPECT_FALSE(*reply);
   EXPECT_THAT(panel_side.calls, IsEmpty());
   EXPECT_EQ(async_jobs.pending(), 0u);
@@ -241,8 +245,8 @@ TEST_F(PageCommandsTest, TheTableHasTheTenCommandsOnTheirThreads) {
   for (const auto& spec : page_command_table())
     (spec.asynchronous ? asynchronous : main_thread).emplace_back(spec.name);
   EXPECT_THAT(asynchronous, ElementsAre("show_event", "pause_capture", "show_done"));
-  EXPECT_THAT(main_thread, ElementsAre("panel_hello", "panel_ready", "panel_painted",
-                                       "panel_set", "panel_action", "panel_bye", "open_url"));
+  EXPECT_THAT(main_thread, ElementsAre("panel_hello", "panel_ready", "panel_painted", "panel_set",
+                                       "panel_action", "panel_bye", "open_url"));
 }
 
 TEST(WorkerPool, RunsEveryJobOffTheCallersThread) {

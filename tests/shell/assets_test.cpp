@@ -1,6 +1,8 @@
 // The bundle compiled into the executable: what ui/ and icons/ held at build time.
 #include "platform/linux/shell/assets.hpp"
 
+#include "platform/linux/shell/asset_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -24,7 +24,8 @@ TEST(RequestPlayNow, StartsAShowAndTellsTheSchedule) {
   EXPECT_FALSE(f.shows_.current()->made_ahead);
 
   request_play_now(f.shows_, hooks, "tray menu");
-  EXPECT_THAT(lines, ElementsAre("Play now (panel)", "Play now (tray menu): a show is on, ignored"));
+  EXPECT_THAT(lines,
+              ElementsAre("Play now (panel)", "Play now (tray menu): a show is on, ignored"));
   EXPECT_EQ(played_now, 1) << "an ignored Play now does not reach the schedule";
   EXPECT_EQ(f.jobs.pending(), 1u) << "one window is made";
 }

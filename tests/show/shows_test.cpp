@@ -146,9 +146,10 @@ TEST_F(ShowsTest, DropBeforeMakingStartsFailsWithTheShowWasStopped) {
   EXPECT_FALSE(shows.current());
   jobs.run_all();
   EXPECT_THAT(shell.made(), IsEmpty());
-  EXPECT_THAT(log(), ::testing::UnorderedElementsAre(
-                         "show: the window made ahead is not needed, it goes",
-                         "show: the window for the moment could not be made: the show was stopped"));
+  EXPECT_THAT(log(),
+              ::testing::UnorderedElementsAre(
+                  "show: the window made ahead is not needed, it goes",
+                  "show: the window for the moment could not be made: the show was stopped"));
   EXPECT_THAT(shell.open_windows(), IsEmpty());
   EXPECT_EQ(making_over(), 1) << "making is over, also when it failed";
 }
@@ -160,11 +161,11 @@ TEST_F(ShowsTest, DropWhileTheWindowIsBuiltDestroysTheNewWindow) {
   });
   shows.prepare(kMoment);
   jobs.run_all();
-  EXPECT_THAT(
-      log(), ::testing::UnorderedElementsAre(
-                 "show: the window made ahead is not needed, it goes",
-                 "show: the window for the moment could not be made: the show was stopped while "
-                 "its window was made"));
+  EXPECT_THAT(log(),
+              ::testing::UnorderedElementsAre(
+                  "show: the window made ahead is not needed, it goes",
+                  "show: the window for the moment could not be made: the show was stopped while "
+                  "its window was made"));
   EXPECT_THAT(shell.open_windows(), IsEmpty());
   EXPECT_THAT(shell.destroyed(), ElementsAre("show-1"));
   EXPECT_FALSE(shows.current());
@@ -397,7 +398,7 @@ TEST_F(ShowsTest, AnEndsUnwatchBeforeTheNextShowStepLeavesTheNextShowWatched) {
   shell.run_main();  // show 1 on the screen
   ASSERT_TRUE(shell.watching());
   shows.end_show(1, nlohmann::json::object(), {});  // its unwatch waits on the main thread
-  jobs.run_all();                                    // show 1's time-out: nothing
+  jobs.run_all();                                   // show 1's time-out: nothing
   shows.play_now();
   jobs.run_next();  // show 2 goes; its show step waits behind the unwatch
   shell.run_main();

@@ -59,6 +59,8 @@ TEST(ShowsThreads, EveryCallerAtOnceLeavesNoWindowBehind) {
   workers.join();
 
   EXPECT_FALSE(shows.current());
+  EXPECT_FALSE(f.ended().empty());
+  EXPECT_EQ(f.shell.destroyed().size(), f.shell.made().size()) << "every window made went";
   EXPECT_THAT(f.shell.open_windows(), ::testing::IsEmpty());
   EXPECT_FALSE(f.shell.watching());
 }

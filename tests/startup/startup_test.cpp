@@ -40,7 +40,9 @@ TEST(SetOnce, TheFirstValueStaysAndOnlyOneWriterWins) {
     writers.emplace_back([&, i] {
       if (raced.set(i)) ++winners;
       // A reader sees nothing or the one value.
-      if (const int* seen = raced.get()) EXPECT_GE(*seen, 0);
+      if (const int* seen = raced.get()) {
+        EXPECT_GE(*seen, 0);
+      }
     });
   }
   for (auto& w : writers) w.join();
@@ -165,11 +167,13 @@ TEST(Setup, FirstLaunchWritesTheFileEnablesTheLoginItemAndOpensThePanel) {
   EXPECT_TRUE(log_has(std::string(kEventsWatched)));
   ASSERT_NE(rig.app->state().try_get<Panel>(), nullptr);
   EXPECT_EQ(settings_snapshot(*rig.app->state().try_get<Panel>()), expected);
-  ASSERT_TRUE(main_thread().get());
-  EXPECT_EQ(*main_thread().get(), std::this_thread::get_id());
+  const std::thread::id* main = main_thread().get();
+  EXPECT_TRUE(main != nullptr && *main == std::this_thread::get_id());
   EXPECT_TRUE(driver().is_set());
   EXPECT_TRUE(launched_at().is_set());
-  EXPECT_EQ(*panel_app_handle().get(), *show_app_handle().get());
+  App* const* panel_handle = panel_app_handle().get();
+  App* const* show_handle = show_app_handle().get();
+  EXPECT_TRUE(panel_handle && show_handle && *panel_handle == *show_handle);
 }
 
 TEST(Setup, LaterLaunchRewritesTheFileAndOpensNothing) {
@@ -258,7 +262,8 @@ TEST(Setup, ASecondPanelIsRefused) {
 
 TEST(Setup, RefusesWindowWorkOnTheMainThreadOnly) {
   main_thread().set(std::this_thread::get_id());
-  ASSERT_EQ(*main_thread().get(), std::this_thread::get_id());
+  const std::thread::id* main = main_thread().get();
+  ASSERT_TRUE(main != nullptr && *main == std::this_thread::get_id());
   const auto refused = refuse_on_main_thread("a show's window");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),

@@ -81,7 +81,7 @@ void install_mouse_hook(std::function<void(Point)> new_callback) {
   hook->x = std::make_unique<XConnection>();
   if (!hook->x->ok()) return;
   int opcode = 0, event = 0, error = 0;
-  int major = 2, minor = 0;
+  int major = 2, minor = 2;  // from 2.1 on, raw events come during grabs too (menus)
   if (!XQueryExtension(hook->x->get(), "XInputExtension", &opcode, &event, &error) ||
       XIQueryVersion(hook->x->get(), &major, &minor) != Success) {
     return;

@@ -267,7 +267,9 @@ std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect)
 bool bring_to_front(NativeWindow window) {
   XConnection x;
   if (!x.ok() || window == None) return false;
-  const bool managed = !is_override_redirect(x, window);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x.get(), window, &attributes) || x.sync_failed()) return false;
+  const bool managed = !attributes.override_redirect;
   if (managed) {
     // Stays above the others (topmost), then asks to be the active window as a pager would.
     send_root_message(x, window, "_NET_WM_STATE", kNetWmStateAdd, x.atom("_NET_WM_STATE_ABOVE"),

@@ -1,0 +1,156 @@
+// The page bridge on the real web engine: invoke resolves with the reply (given from any
+// thread), rejects with the exact text, tells bytes from JSON; the page loads only from the
+// bundle and cannot navigate away.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "shell_harness.hpp"
+
+namespace skydrift::linux_shell::testing {
+namespace {
+
+using nlohmann::json;
+
+// Runs invoke(command, args) in the page and reports the outcome as a "result" call.
+std::string invoke_and_report(const std::string& command, const std::string& args) {
+  return "window.__skydriftBridge.invoke('" + command + "', " + args +
+         ").then((value) => window.__skydriftBridge.invoke('result', {ok: true, value}),"
+         " (e) => window.__skydriftBridge.invoke('result', {ok: false, error: e instanceof Error,"
+         " message: e.message}))";
+}
+
+json result_of(Harness& h, const std::string& script) {
+  auto result = ask_page(h, "panel-1", script, "result");
+  if (!result) return json();
+  return json::parse(result->args_json);
+}
+
+TEST(Bridge, RoundTrips) {
+  run_on_desktop([](Harness& h) {
+    // Replies come from other threads, as the asynchronous commands' do.
+    h.calls.answer("echo", [](PageCall call) {
+      std::thread([call = std::move(call)] {
+        call.reply(json{{"got", json::parse(call.args_json)}, {"label", call.window_label}}.dump());
+      }).detach();
+    });
+    h.calls.answer("refuse", [](PageCall call) {
+      std::thread([call = std::move(call)] {
+        call.reply(std::unexpected(std::string("invalid args `id` for command `refuse`: no")));
+      }).detach();
+    });
+    h.calls.answer("drop", [](PageCall) {});
+    h.calls.answer("twice", [](PageCall call) {
+      call.reply(std::string("1"));
+      call.reply(std::string("2"));
+    });
+
+    ASSERT_TRUE(h.shell.make_window(page_window("panel-1")).has_value());
+    auto loaded = h.calls.wait_for("loaded");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->label, "panel-1");
+    EXPECT_EQ(json::parse(loaded->args_json),
+              (json{{"marker", 42}, {"href", "skydrift://app/test/blank.html"}}));
+
+    struct Case {
+      std::string command, args, expected;
+    };
+    const std::vector<Case> cases{
+        {"echo", "{id: 7, kind: 'ready', mediaTime: 1.5, errors: ['a'], lines: null}",
+         R"({"ok": true, "value": {"got": {"id": 7, "kind": "ready", "mediaTime": 1.5,
+             "errors": ["a"], "lines": null}, "label": "panel-1"}})"},
+        {"echo", "undefined", R"({"ok": true, "value": {"got": {}, "label": "panel-1"}})"},
+        {"refuse", "{}", R"({"ok": false, "error": true,
+             "message": "invalid args `id` for command `refuse`: no"})"},
+        {"drop", "{}", R"({"ok": false, "error": true, "message": "the app gave no reply"})"},
+        {"twice", "{}", R"({"ok": true, "value": 1})"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(result_of(h, invoke_and_report(c.command, c.args)), json::parse(c.expected))
+          << c.command;
+    }
+
+    // Raw bytes are flagged, not turned into JSON.
+    ASSERT_TRUE(h.shell.evaluate("panel-1", "window.__skydriftBridge.invoke('raw', "
+                                            "new Uint8Array([1, 2, 3]))").has_value());
+    auto raw = h.calls.wait_for("raw");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_TRUE(raw->bytes);
+    EXPECT_TRUE(raw->args_json.empty());
+    auto plain = h.calls.wait_for("echo");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->bytes);
+
+    // The page cannot replace the bridge.
+    EXPECT_EQ(result_of(h, "window.__skydriftBridge = null; window.__skydriftBridge.invoke("
+                           "'result', {ok: 'kept'})"),
+              (json{{"ok", "kept"}}));
+    EXPECT_TRUE(h.shell.destroy("panel-1"));
+  });
+}
+
+TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
+  run_on_desktop([](Harness& h) {
+    ASSERT_TRUE(h.shell.make_window(page_window("panel-1")).has_value());
+    ASSERT_TRUE(h.calls.wait_for("loaded").has_value());
+
+    // fetch() reports the status and Content-Type, or the failure.
+    const auto fetch = [&](const std::string& url) {
+      return result_of(
+          h, "fetch('" + url +
+                 "').then(async (r) => window.__skydriftBridge.invoke('result', {ok: r.ok,"
+                 " status: r.status, type: r.headers.get('Content-Type'), text: await r.text()}),"
+                 " (e) => window.__skydriftBridge.invoke('result', {ok: false, failed: true}))");
+    };
+    EXPECT_EQ(fetch("data.txt?x=1#y"), (json{{"ok", true}, {"status", 200},
+                                             {"type", "text/plain; charset=utf-8"},
+                                             {"text", "hello"}}));
+    EXPECT_EQ(fetch("skydrift://app/test/data.txt"),
+              (json{{"ok", true}, {"status", 200}, {"type", "text/plain; charset=utf-8"},
+                    {"text", "hello"}}));
+    for (const std::string url :
+         {"nothing.txt", "skydrift://app/test/%2e%2e/test/data.txt", "skydrift://other/test/data.txt",
+          "skydrift://app/", "http://127.0.0.1:9/"}) {
+      EXPECT_EQ(fetch(url), (json{{"ok", false}, {"failed", true}})) << url;
+    }
+
+    // Navigation away is refused: the same document is still there afterwards.
+    ASSERT_TRUE(h.shell.evaluate("panel-1", "location.href = 'https://example.com/'").has_value());
+    ASSERT_TRUE(h.shell.evaluate("panel-1", "window.open('https://example.com/')").has_value());
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(result_of(h, "window.__skydriftBridge.invoke('result', {marker: window.marker,"
+                           " href: location.href})"),
+              (json{{"marker", 42}, {"href", "skydrift://app/test/blank.html"}}));
+    // An app page may still be loaded.
+    ASSERT_TRUE(h.shell.evaluate("panel-1", "location.href = 'skydrift://app/test/blank.html?2'")
+                    .has_value());
+    auto again = h.calls.wait_for("loaded");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(json::parse(again->args_json)["href"], "skydrift://app/test/blank.html?2");
+    EXPECT_TRUE(h.shell.destroy("panel-1"));
+  });
+}
+
+TEST(Bridge, TheVideoOfTheBundlePlays) {
+  if (!page_asset("show/fly-2016.webm")) GTEST_SKIP() << "show/fly-2016.webm is not in ui/ yet";
+  run_on_desktop([](Harness& h) {
+    WebWindowSpec spec = page_window("show-1", "test/video.html");
+    spec.transparent = true;
+    spec.hidden = false;
+    ASSERT_TRUE(h.shell.make_window(spec).has_value());
+    auto video = h.calls.wait_for("video");
+    ASSERT_TRUE(video.has_value());
+    const json facts = json::parse(video->args_json);
+    EXPECT_FALSE(facts.contains("error")) << facts.dump();
+    EXPECT_EQ(facts.value("width", 0), 2016) << facts.dump();
+    EXPECT_EQ(facts.value("height", 0), 1310) << facts.dump();
+    EXPECT_FALSE(facts.contains("late")) << facts.dump();
+    EXPECT_GE(facts.value("frames", 0), 30) << facts.dump();
+    EXPECT_GT(facts.value("time", 0.0), 0.2) << facts.dump();
+    EXPECT_TRUE(h.shell.destroy("show-1"));
+  });
+}
+
+}  // namespace
+}  // namespace skydrift::linux_shell::testing

@@ -1,0 +1,220 @@
+#include "shell_harness.hpp"
+// clang-format off
+#include <X11/extensions/shape.h>
+// clang-format on
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/linux/shell/asset_names.hpp"
+
+namespace skydrift::linux_shell::testing {
+
+void PageCalls::answer(const std::string& command, std::function<void(PageCall)> responder) {
+  std::lock_guard lock(mutex_);
+  responders_[command] = std::move(responder);
+}
+
+void PageCalls::take(PageCall call) {
+  std::function<void(PageCall)> responder;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({call.window_label, call.command, call.args_json, call.bytes_payload});
+    if (auto found = responders_.find(call.command); found != responders_.end()) {
+      responder = found->second;
+    }
+  }
+  arrived_.notify_all();
+  if (responder) {
+    responder(std::move(call));
+  } else {
+    call.reply(std::string("null"));
+  }
+}
+
+std::optional<RecordedCall> PageCalls::wait_for(const std::string& command,
+                                                std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<RecordedCall> found;
+  arrived_.wait_for(lock, timeout, [&] {
+    std::size_t skip = seen_[command];
+    for (const auto& call : calls_) {
+      if (call.command != command) continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      found = call;
+      ++seen_[command];
+      return true;
+    }
+    return false;
+  });
+  return found;
+}
+
+AssetLookup test_assets() {
+  return [](std::string_view name) -> std::expected<Asset, std::string> {
+    static const std::map<std::string, std::string, std::less<>> pages{
+        {"test/blank.html",
+         "<!doctype html><html><head><meta charset=utf-8></head>"
+         "<body style='margin:0;background:transparent'><script>"
+         "window.marker = 42;"
+         "window.__skydriftBridge.invoke('loaded', {marker: window.marker, href: location.href});"
+         "</script></body></html>"},
+        {"test/data.txt", "hello"},
+        {"test/video.html",
+         "<!doctype html><html><body style='margin:0;background:transparent'>"
+         "<video id=v src='../show/fly-2016.webm' autoplay playsinline></video><script>"
+         "const v = document.getElementById('v'); let frames = 0; let told = false;"
+         "const tell = (extra) => { if (told) return; told = true;"
+         " window.__skydriftBridge.invoke('video', Object.assign({frames, time: v.currentTime,"
+         " width: v.videoWidth, height: v.videoHeight}, extra)); };"
+         "const count = () => { frames++; if (frames >= 30) tell({}); else"
+         " v.requestVideoFrameCallback(count); };"
+         "v.requestVideoFrameCallback(count);"
+         "v.addEventListener('error', () => tell({error: String(v.error && v.error.message)}));"
+         "setTimeout(() => tell({late: true}), 15000);"
+         "</script></body></html>"},
+    };
+    if (!name.starts_with("test/")) return page_asset(name);
+    auto found = pages.find(name);
+    if (found == pages.end()) return std::unexpected(fmt::format("no such asset: {}", name));
+    Asset asset;
+    const std::string& text = found->second;
+    asset.bytes = std::span<const std::uint8_t>(
+        static_cast<const std::uint8_t*>(static_cast<const void*>(text.data())), text.size());
+    asset.content_type = std::string(content_type_of(name));
+    return asset;
+  };
+}
+
+void run_on_desktop(const std::function<void(Harness&)>& scenario) {
+  auto loop = MainLoop::create();
+  ASSERT_TRUE(loop.has_value()) << loop.error();
+  LinuxShellOptions options;
+  options.assets = test_assets();
+  options.page_console = true;
+  LinuxShell shell(**loop, options);
+  PageCalls calls;
+  shell.on_page_call([&calls](PageCall call) { calls.take(std::move(call)); });
+  Harness harness{**loop, shell, calls};
+  std::thread worker;
+  const int code = (*loop)->run([&]() -> std::expected<void, std::string> {
+    worker = std::thread([&] {
+      scenario(harness);
+      (*loop)->request_exit(0);
+    });
+    return {};
+  });
+  worker.join();
+  EXPECT_EQ(code, 0);
+}
+
+WebWindowSpec page_window(const std::string& label, const std::string& page) {
+  WebWindowSpec spec;
+  spec.label = label;
+  spec.url = page;
+  spec.width = 400;
+  spec.height = 300;
+  spec.x = 50;
+  spec.y = 50;
+  spec.background_rgba = 0xF2F2F7FF;
+  return spec;
+}
+
+std::optional<RecordedCall> ask_page(Harness& harness, const std::string& label,
+                                     const std::string& script, const std::string& command) {
+  if (!harness.shell.evaluate(label, script)) return std::nullopt;
+  return harness.calls.wait_for(command);
+}
+
+std::optional<XWindowFacts> x_window_facts(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+  XWindowFacts facts;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &facts.x, &facts.y,
+                        &child);
+  facts.width = static_cast<unsigned>(attributes.width);
+  facts.height = static_cast<unsigned>(attributes.height);
+  facts.depth = attributes.depth;
+  facts.override_redirect = attributes.override_redirect;
+  facts.viewable = attributes.map_state == IsViewable;
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
+  facts.input_rectangles = count;
+  if (rectangles) XFree(rectangles);
+  return facts;
+}
+
+std::vector<Window> x_stacking(Display* display) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> order;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    order.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  return order;
+}
+
+std::vector<std::string> web_engine_processes() {
+  // Parent links of every process, then the names of our descendants.
+  std::map<int, std::pair<int, std::string>> processes;  // pid -> (ppid, comm)
+  std::map<int, char> states;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid_text = entry.path().filename();
+    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = '?';
+    int ppid = 0;
+    rest >> state >> ppid;
+    const int pid = std::stoi(pid_text);
+    processes[pid] = {ppid, stat.substr(open + 1, close - open - 1)};
+    states[pid] = state;
+  }
+  std::set<int> ours{getpid()};
+  bool grew = true;
+  while (grew) {
+    grew = false;
+    for (const auto& [pid, info] : processes) {
+      if (ours.contains(info.first) && ours.insert(pid).second) grew = true;
+    }
+  }
+  std::vector<std::string> names;
+  for (int pid : ours) {
+    auto found = processes.find(pid);
+    if (found == processes.end() || states[pid] == 'Z') continue;
+    if (found->second.second.starts_with("WebKit")) names.push_back(found->second.second);
+  }
+  return names;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+}  // namespace skydrift::linux_shell::testing

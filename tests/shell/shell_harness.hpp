@@ -1,0 +1,92 @@
+// The in-process harness of the desktop tests: a MainLoop on the test's main thread, a
+// LinuxShell on it, the scenario on a worker; page calls recorded; a few X11 and /proc looks.
+#pragma once
+
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's headers.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/shell/linux_shell.hpp"
+
+namespace skydrift::linux_shell::testing {
+
+using namespace std::chrono_literals;
+
+// Generous: the tests run on a loaded two-core machine.
+inline constexpr auto kPatience = 20s;
+
+struct RecordedCall {
+  std::string label;
+  std::string command;
+  std::string args_json;
+  bool bytes = false;
+};
+
+class PageCalls {
+ public:
+  // Answers one command; the default answer is null, at once on the main thread.
+  void answer(const std::string& command, std::function<void(PageCall)> responder);
+  void take(PageCall call);  // the shell's page-call handler
+  // The next not yet waited-for call of `command`.
+  std::optional<RecordedCall> wait_for(const std::string& command,
+                                       std::chrono::milliseconds timeout = kPatience);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<RecordedCall> calls_;
+  std::map<std::string, std::size_t> seen_;
+  std::map<std::string, std::function<void(PageCall)>> responders_;
+};
+
+struct Harness {
+  MainLoop& loop;
+  LinuxShell& shell;
+  PageCalls& calls;
+};
+
+// Test pages under "test/" (the rest from the real bundle): "test/blank.html" says
+// "loaded" with {marker, href} once its script has run; "test/data.txt" is "hello".
+AssetLookup test_assets();
+
+// Runs `scenario` on a worker with a fresh loop and shell; returns when the loop has ended.
+void run_on_desktop(const std::function<void(Harness&)>& scenario);
+
+// A window spec for a test page.
+WebWindowSpec page_window(const std::string& label, const std::string& page = "test/blank.html");
+
+// Evaluates `script` in the page and waits for the call `command` it makes.
+std::optional<RecordedCall> ask_page(Harness& harness, const std::string& label,
+                                     const std::string& script, const std::string& command);
+
+// The X side, on a connection of the test's own.
+struct XWindowFacts {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  int depth = 0;
+  bool override_redirect = false;
+  bool viewable = false;
+  int input_rectangles = -1;  // of the input shape
+};
+std::optional<XWindowFacts> x_window_facts(Display* display, Window window);
+// The root's children, bottom to top.
+std::vector<Window> x_stacking(Display* display);
+
+// Names of the web engine processes below this one (WebKitWebProcess, ...), zombies left out.
+std::vector<std::string> web_engine_processes();
+
+// Polls `done` every 50 ms until it holds or `timeout` passes.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
+
+}  // namespace skydrift::linux_shell::testing
