@@ -7,7 +7,8 @@
                               icons/mono-light-<n>.png (the same car in black)
 
 Every tray size has its own drawing on that size's pixel grid, so each is rendered at 1:1.
-Usage: /usr/bin/python3 tools/make-icons.py [--montage FILE]
+Usage: /usr/bin/python3 tools/make-icons.py [--out DIR] [--montage FILE]
+(--out writes the PNGs to DIR instead of icons/ and leaves ui/ alone)
 """
 
 import argparse
@@ -72,12 +73,15 @@ def montage(icons_dir, path):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--out", metavar="DIR", help="where the PNGs go (default icons/)")
     ap.add_argument("--montage", metavar="FILE", help="also write a 4x sheet of the tray images")
     args = ap.parse_args()
 
-    icons = os.path.join(ROOT, "icons")
+    icons = args.out or os.path.join(ROOT, "icons")
     os.makedirs(icons, exist_ok=True)
-    shutil.copyfile(os.path.join(ROOT, "art", "app-icon.svg"), os.path.join(ROOT, "ui", "app-icon.svg"))
+    if not args.out:
+        shutil.copyfile(os.path.join(ROOT, "art", "app-icon.svg"),
+                        os.path.join(ROOT, "ui", "app-icon.svg"))
     render(os.path.join(ROOT, "art", "app-icon.svg"), os.path.join(icons, "128x128.png"), 128)
     with tempfile.TemporaryDirectory() as tmp:
         images = tray_images(tmp)

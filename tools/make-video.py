@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Makes ui/show/fly-2016.webm: a red car drives in on the bottom edge, lifts off, loops over
 the desktop, hovers still, and flies away. Frames are drawn with cairo and piped raw into
-ffmpeg (VP9 with alpha, Opus sound); the sound is synthesised here. Nothing is downloaded and
-every run gives the same frames.
+ffmpeg (VP9 with alpha, Opus sound); the sound is synthesised here. Nothing is downloaded;
+with the same ffmpeg and libvpx every run writes the same bytes.
 
-Usage: /usr/bin/python3 tools/make-video.py [--out PATH] [--frames N] [--threads N]
+Usage: /usr/bin/python3 tools/make-video.py [--out PATH] [--crf N] [--threads N]
+       /usr/bin/python3 tools/make-video.py --png DIR [--png-frames 0,300,680,790]
 """
 
 import argparse
@@ -29,7 +30,7 @@ DURATION = 13.741  # the sound runs on past the last frame
 # into its length, so the sound is made that much shorter for the file to last DURATION.
 OPUS_DELAY = 0.008
 RATE = 48000
-CRF = 28  # VP9 quality; sets the file near 4.5 MB
+CRF = 42  # VP9 quality; puts the file near 4.5 MB
 GROUND = H - 4  # where the tyres touch while driving
 CAR_SCALE = 1.3  # the car is drawn about 540 px long, shown this much bigger
 
@@ -243,7 +244,7 @@ def make_puffs(motion):
                               0.78 + 0.12 * rng.random()))
         step = lerp(0.10, 0.06, airborne)
         if t > HOLD_T:
-            step = 0.05
+            step = 0.03  # the car is fast now: close puffs keep the trail in one piece
         t += step
     # the lift-off: a burst of dust and smoke from under the car
     for i in range(14):
@@ -719,17 +720,19 @@ def synth(scene, path):
         pan = lerp(ctl_pan[k], ctl_pan[k + 1], u)
         gone = lerp(ctl_gone[k], ctl_gone[k + 1], u)
         air = smoothstep(T_LIFT - 0.3, T_LIFT + 0.8, t)
-        f0 = 42.0 + 0.030 * speed + 14.0 * air
+        f0 = 62.0 + 0.034 * speed + 20.0 * air
         if t > HOLD_T + HOLD_LEN:
             f0 += 60.0 * smoothstep(HOLD_T + HOLD_LEN, DURATION, t)
         phase += 2 * math.pi * f0 * dt
         # engine: a few harmonics, pulsed like firing cylinders
         pulse = 0.72 + 0.28 * math.sin(phase * 2.0)
-        eng = (math.sin(phase) + 0.55 * math.sin(2 * phase + 0.3) + 0.32 * math.sin(3 * phase + 1.1)
-               + 0.18 * math.sin(4 * phase + 0.5) + 0.10 * math.sin(6 * phase)) * pulse
+        # (rich in overtones, so small speakers that drop the fundamental still carry it)
+        eng = (math.sin(phase) + 0.75 * math.sin(2 * phase + 0.3) + 0.6 * math.sin(3 * phase + 1.1)
+               + 0.45 * math.sin(4 * phase + 0.5) + 0.35 * math.sin(5 * phase + 2.0)
+               + 0.25 * math.sin(6 * phase) + 0.16 * math.sin(8 * phase + 0.7)) * pulse
         # a turbine whine once airborne
         whine_phase += 2 * math.pi * (f0 * 11.0) * dt
-        eng += 0.05 * air * math.sin(whine_phase)
+        eng += 0.16 * air * math.sin(whine_phase)
         noise = rng.random() * 2.0 - 1.0
         rl += (noise - rl) * 0.02
         eng += 0.9 * rl
@@ -787,10 +790,10 @@ def encode(scene, out, frames, threads, crf, wav):
         "-tile-columns", "2", "-g", "240",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv",
-        "-c:a", "libopus", "-b:a", "96k",
+        "-c:a", "libopus", "-b:a", "160k",
         "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
         "-flags:a", "+bitexact",
-        out,
+        "-f", "webm", out,
     ]
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE)
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, W, H)
@@ -921,9 +924,10 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap.add_argument("--out", default=os.path.join(root, "ui", "show", "fly-2016.webm"))
     ap.add_argument("--frames", type=int, default=FRAMES, help="fewer frames for a quick look")
-    ap.add_argument("--threads", type=int, default=8)
+    ap.add_argument("--threads", type=int, default=8,
+                    help="encoder threads; keep 8 to get the committed file's exact bytes")
     ap.add_argument("--crf", type=int, default=CRF)
-    ap.add_argument("--png", metavar="DIR", help="write these frames as PNG instead of encoding")
+    ap.add_argument("--png", metavar="DIR", help="only draw the --png-frames, as PNG files")
     ap.add_argument("--png-frames", default="0,300,680,790")
     args = ap.parse_args()
 
@@ -942,9 +946,12 @@ def main():
         wav = os.path.join(tmp, "sound.wav")
         synth(scene, wav)
         print(f"sound made in {time.monotonic() - started:.1f} s", file=sys.stderr)
-        encode(scene, args.out, args.frames, args.threads, args.crf, wav)
-    if args.frames > HOLD_LAST:
-        hold_still(args.out)
+        # into a side file first, so a failed run leaves the old video alone
+        part = args.out + ".part"
+        encode(scene, part, args.frames, args.threads, args.crf, wav)
+    if args.frames == FRAMES:
+        hold_still(part)
+    os.replace(part, args.out)
     print(f"{args.out}: {os.path.getsize(args.out)} bytes in {time.monotonic() - started:.0f} s",
           file=sys.stderr)
 

@@ -22,10 +22,10 @@ constexpr double kPretendShow = 14;  // seconds of the check's clock a pretend s
 constexpr std::string_view kPlayNowIgnored = "check: Play now: a show is on, ignored";
 
 constexpr std::array kScript{
-    ScriptStep{0, "work 1 1"},    ScriptStep{0, "start"},         ScriptStep{4.5, "pause"},
-    ScriptStep{5.5, "resume"},    ScriptStep{6.25, "off"},        ScriptStep{7.25, "on"},
-    ScriptStep{8.5, "lock"},      ScriptStep{9.5, "unlock"},      ScriptStep{10.25, "play"},
-    ScriptStep{10.5, "reset"},    ScriptStep{10.75, "range 1 2"}, ScriptStep{10.75, "mode random"},
+    ScriptStep{0, "work 1 1"},     ScriptStep{0, "start"},         ScriptStep{4.5, "pause"},
+    ScriptStep{5.5, "resume"},     ScriptStep{6.25, "off"},        ScriptStep{7.25, "on"},
+    ScriptStep{8.5, "lock"},       ScriptStep{9.5, "unlock"},      ScriptStep{10.25, "play"},
+    ScriptStep{10.5, "reset"},     ScriptStep{10.75, "range 1 2"}, ScriptStep{10.75, "mode random"},
     ScriptStep{16, "mode hourly"}, ScriptStep{19.5, "end"},
 };
 
@@ -126,7 +126,9 @@ std::string minutes_list(const std::vector<double>& minutes) {
 
 }  // namespace
 
-std::span<const ScriptStep> check_script() { return kScript; }
+std::span<const ScriptStep> check_script() {
+  return kScript;
+}
 
 Instant check_clock_start(Instant wall_now, double offset) {
   return next_oclock(wall_now, offset) - 1080;
@@ -134,7 +136,8 @@ Instant check_clock_start(Instant wall_now, double offset) {
 
 CheckResult check(double speed, std::function<double(Instant)> local_offset, Instant wall_now) {
   const Steady::time_point began = Steady::now();
-  const Instant start = check_clock_start(wall_now, local_offset ? local_offset(wall_now) : 0);
+  if (!local_offset) local_offset = system_local_offset;
+  const Instant start = check_clock_start(wall_now, local_offset(wall_now));
   auto shared = std::make_shared<Shared>();
   shared->clock = CheckClock{began, start, speed};
 
@@ -162,9 +165,9 @@ CheckResult check(double speed, std::function<double(Instant)> local_offset, Ins
   driver->spawn("skydrift-check");
 
   for (const ScriptStep& step : kScript) {
-    std::this_thread::sleep_until(
-        began + std::chrono::duration_cast<Steady::duration>(
-                    std::chrono::duration<double>(step.minute * 60 / speed)));
+    std::this_thread::sleep_until(began +
+                                  std::chrono::duration_cast<Steady::duration>(
+                                      std::chrono::duration<double>(step.minute * 60 / speed)));
     {
       std::lock_guard lock(shared->mutex);
       shared->record.steps.push_back({std::string(step.text), shared->clock.now()});
@@ -199,7 +202,8 @@ CheckResult check_verdict(const CheckRecord& record, double speed, Instant start
       "clock; the app's own schedule and settings untouched",
       speed));
   lines.emplace_back();
-  lines.emplace_back("[script, minutes of the check's clock: planned -> when the step really came]");
+  lines.emplace_back(
+      "[script, minutes of the check's clock: planned -> when the step really came]");
   std::string steps_line;
   for (std::size_t i = 0; i < record.steps.size() && i < kScript.size(); ++i) {
     if (i > 0) steps_line += "; ";
@@ -208,7 +212,8 @@ CheckResult check_verdict(const CheckRecord& record, double speed, Instant start
   }
   lines.push_back(steps_line);
   lines.emplace_back();
-  lines.emplace_back("[shows: planned -> the timer fired, minutes of the check's clock; real ms late]");
+  lines.emplace_back(
+      "[shows: planned -> the timer fired, minutes of the check's clock; real ms late]");
   for (const auto& show : record.shows) {
     lines.push_back(fmt::format("{:28} planned {:7.3f}  fired {:7.3f}  late {:6.1f} ms real",
                                 show.label, minute_of(show.moment), minute_of(show.fired),
@@ -264,9 +269,10 @@ CheckResult check_verdict(const CheckRecord& record, double speed, Instant start
     if (!interval_texts.empty()) interval_texts += ", ";
     interval_texts += fmt::format("{:.2f}", v);
   }
-  lines.push_back(fmt::format("random: {} shows, minutes after the last show [{}], each within "
-                              "1-2: {}",
-                              intervals.size(), interval_texts, random_ok ? "OK" : "NO"));
+  lines.push_back(
+      fmt::format("random: {} shows, minutes after the last show [{}], each within "
+                  "1-2: {}",
+                  intervals.size(), interval_texts, random_ok ? "OK" : "NO"));
 
   std::vector<double> hourly;
   for (const auto& show : record.shows) {
@@ -276,8 +282,8 @@ CheckResult check_verdict(const CheckRecord& record, double speed, Instant start
   lines.push_back(fmt::format("every hour: {}, expected [{}] (that clock's o'clock): {}",
                               minutes_list(hourly), "18", hourly_ok ? "OK" : "WRONG"));
 
-  const std::array<std::pair<double, double>, 3> quiet_spans{
-      std::pair{p, r}, std::pair{f, o}, std::pair{l, u}};
+  const std::array<std::pair<double, double>, 3> quiet_spans{std::pair{p, r}, std::pair{f, o},
+                                                             std::pair{l, u}};
   bool quiet_ok = true;
   for (const auto& show : record.shows) {
     const double m = minute_of(show.moment);
@@ -285,8 +291,7 @@ CheckResult check_verdict(const CheckRecord& record, double speed, Instant start
       if (m > from && m < to) quiet_ok = false;
     }
   }
-  lines.push_back(
-      fmt::format("no show while paused, off or locked: {}", quiet_ok ? "OK" : "NO"));
+  lines.push_back(fmt::format("no show while paused, off or locked: {}", quiet_ok ? "OK" : "NO"));
 
   result.ok = pomodoro_ok && timer_ok && random_ok && hourly_ok && quiet_ok;
   result.fired = fired;

@@ -258,8 +258,8 @@ bool Driver::wait_for_moment(std::unique_lock<std::mutex>& lock, bool& fired_out
     if (!(wait < kLongestWait)) wait = kLongestWait;
 
     if (wait > kShortestWait) {
-      const auto deadline = std::chrono::steady_clock::now() +
-                            std::chrono::nanoseconds(std::llround(wait * 1e9));
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::nanoseconds(std::llround(wait * 1e9));
       if (wake_.wait_until(lock, deadline) == std::cv_status::no_timeout) {
         if (state_.stop) return false;
         continue;

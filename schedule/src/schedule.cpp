@@ -33,7 +33,9 @@ std::string join(const std::set<std::string, std::less<>>& items) {
   return out;
 }
 
-std::string_view on_off(bool on) { return on ? "on" : "off"; }
+std::string_view on_off(bool on) {
+  return on ? "on" : "off";
+}
 
 }  // namespace
 
@@ -67,8 +69,12 @@ std::string_view run_name(Run run) {
   return "ready";
 }
 
-std::string_view phase_name(Phase phase) { return phase == Phase::Break ? "Break" : "Work"; }
-std::string_view phase_label(Phase phase) { return phase == Phase::Break ? "rest" : "work"; }
+std::string_view phase_name(Phase phase) {
+  return phase == Phase::Break ? "Break" : "Work";
+}
+std::string_view phase_label(Phase phase) {
+  return phase == Phase::Break ? "rest" : "work";
+}
 
 std::string duration_text(double seconds) {
   double whole = std::isfinite(seconds) ? std::ceil(seconds - kDurationSlack) : 0;
@@ -82,7 +88,9 @@ std::string time_text(Instant t, double offset) {
   return fmt::format("{:02}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
 }
 
-std::string hour_text(Instant t, double offset) { return time_text(t, offset).substr(0, 5); }
+std::string hour_text(Instant t, double offset) {
+  return time_text(t, offset).substr(0, 5);
+}
 
 std::string time_with_millis_text(Instant t, double offset) {
   const double local = t + offset;
@@ -145,7 +153,9 @@ Schedule Schedule::from_settings(const ScheduleSettings& settings, ScheduleHooks
   return schedule;
 }
 
-Instant Schedule::now() const { return hooks.now ? hooks.now() : wall_clock(); }
+Instant Schedule::now() const {
+  return hooks.now ? hooks.now() : wall_clock();
+}
 
 double Schedule::offset_at(Instant t) const {
   return hooks.local_offset ? hooks.local_offset(t) : system_local_offset(t);
@@ -155,9 +165,15 @@ void Schedule::write(std::string line) const {
   if (hooks.log) hooks.log(line);
 }
 
-std::string Schedule::time_of(Instant t) const { return time_text(t, offset_at(t)); }
-std::string Schedule::hour_of(Instant t) const { return hour_text(t, offset_at(t)); }
-Instant Schedule::oclock_after(Instant t) const { return next_oclock(t, offset_at(t)); }
+std::string Schedule::time_of(Instant t) const {
+  return time_text(t, offset_at(t));
+}
+std::string Schedule::hour_of(Instant t) const {
+  return hour_text(t, offset_at(t));
+}
+Instant Schedule::oclock_after(Instant t) const {
+  return next_oclock(t, offset_at(t));
+}
 
 void Schedule::announce() {
   write(fmt::format("schedule: mode {}, switch {}", mode_name(mode), on_off(enabled)));
@@ -291,13 +307,15 @@ void Schedule::back(std::string_view reason) {
   if (found == away_reasons.end()) return;
   const bool was_stopped = stopped();
   away_reasons.erase(found);
-  write(fmt::format("back: {}{}", reason,
-                    away_reasons.empty() ? std::string()
-                                         : fmt::format(" (still away: {})", join(away_reasons))));
+  write(fmt::format(
+      "back: {}{}", reason,
+      away_reasons.empty() ? std::string() : fmt::format(" (still away: {})", join(away_reasons))));
   stop_or_go(was_stopped);
 }
 
-bool Schedule::is_away(std::string_view reason) const { return away_reasons.contains(reason); }
+bool Schedule::is_away(std::string_view reason) const {
+  return away_reasons.contains(reason);
+}
 
 std::vector<std::string> Schedule::away_list() const {
   return {away_reasons.begin(), away_reasons.end()};
@@ -355,8 +373,9 @@ void Schedule::tick() {
 void Schedule::fire(const std::string& label, Instant moment, Instant at) {
   const double late = at - moment;
   if (late > late_limit) {
-    write(fmt::format("show: {}: not played, found {:.0f} s after its moment (an unannounced sleep?)",
-                      label, late));
+    write(
+        fmt::format("show: {}: not played, found {:.0f} s after its moment (an unannounced sleep?)",
+                    label, late));
     return;
   }
   if (hooks.is_busy && hooks.is_busy()) {

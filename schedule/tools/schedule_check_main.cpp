@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const auto result =
-      schedule::check(speed, schedule::system_local_offset, schedule::wall_clock());
+  const auto result = schedule::check(speed, schedule::system_local_offset, schedule::wall_clock());
   for (const auto& line : result.lines) fmt::print("{}\n", line);
   std::fflush(stdout);
   return result.ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -162,7 +163,13 @@ void Shows::start_self_test() {
 }
 
 void Shows::spawn_make(std::uint64_t id, bool made_ahead) {
-  hooks_.spawn([this, id, made_ahead] { make_and_go(id, made_ahead); });
+  try {
+    hooks_.spawn([this, id, made_ahead] { make_and_go(id, made_ahead); });
+  } catch (const std::exception&) {
+    // No worker, no window: the show goes at once so that it blocks no later one.
+    std::lock_guard lock(mutex_);
+    if (current_ && current_->id == id) current_.reset();
+  }
 }
 
 void Shows::spawn_go(std::uint64_t id) {

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop_environment.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/events/providers.hpp"
 
@@ -29,6 +31,7 @@ class Counter {
     return [this](SystemEvent event) {
       std::lock_guard lock(mutex_);
       if (event == SystemEvent::look_changed) ++looks_;
+      if (event == SystemEvent::clock_changed) ++clocks_;
       changed_.notify_all();
     };
   }
@@ -37,6 +40,11 @@ class Counter {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, 10s, [&] { return looks_ >= n; });
     return looks_;
+  }
+  int wait_for_clock() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return clocks_ >= 1; });
+    return clocks_;
   }
   int looks() {
     std::lock_guard lock(mutex_);
@@ -47,6 +55,7 @@ class Counter {
   std::mutex mutex_;
   std::condition_variable changed_;
   int looks_ = 0;
+  int clocks_ = 0;
 };
 
 // An XSETTINGS manager as a settings daemon is one: owns the selection and announces itself.
@@ -116,6 +125,36 @@ TEST(XLook, XSettingsManagersResourcesAndTheScreenSize) {
   EXPECT_EQ(counter.looks(), 6) << "one screen change is told once";
   second.go();
   XCloseDisplay(display);
+}
+
+TEST(XLook, LosingTheXServerEndsOnlyTheXSources) {
+  test::VirtualDesktop doomed;
+  ASSERT_TRUE(doomed.ok());
+  const auto zone =
+      std::filesystem::temp_directory_path() / ("skydrift-zone-x-" + std::to_string(getpid()));
+  std::filesystem::create_directories(zone);
+  linux_events::EventSourceOptions options;
+  options.display = doomed.get("DISPLAY");
+  options.zone_folder = zone.string();
+  std::vector<std::unique_ptr<linux_events::EventProvider>> providers;
+  providers.push_back(linux_events::make_monitors_look_provider());
+  providers.push_back(linux_events::make_xsettings_look_provider());
+  providers.push_back(linux_events::make_clock_provider());
+  Counter counter;
+  auto watcher = make_linux_event_source(options, std::move(providers));
+  ASSERT_TRUE(watcher->start(counter.handler()));
+
+  // The process's handler decides whether a lost server ends the process (GDK's does, and
+  // then every window is gone anyway); this one lets it go on, so only the watcher's X
+  // sources may end.
+  auto previous = XSetIOErrorHandler([](Display*) { return 0; });
+  doomed.stop();  // the X server goes away under the watcher
+  std::this_thread::sleep_for(300ms);
+  std::filesystem::create_symlink("/usr/share/zoneinfo/UTC", zone / "localtime");
+  EXPECT_EQ(counter.wait_for_clock(), 1) << "the clock still comes";
+  watcher.reset();  // and the watcher ends cleanly
+  XSetIOErrorHandler(previous);
+  std::filesystem::remove_all(zone);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <thread>
 
 #include "main/about_links.hpp"
+#include "main/page_command_part.hpp"
+#include "main/standins.hpp"
 #include "main/worker_pool.hpp"
 #include "show/shows.hpp"
 #include "support/fake_shell.hpp"
@@ -264,6 +267,48 @@ TEST(WorkerPool, RunsEveryJobOffTheCallersThread) {
   }
   EXPECT_EQ(ran.load(), 100);
   EXPECT_EQ(on_caller.load(), 0);
+}
+
+}  // namespace
+}  // namespace skydrift::testing
+
+namespace skydrift::testing {
+namespace {
+
+TEST(PageCommandPart, WaitsForTheAppThenServesItsShowsAndPanel) {
+  StandinSingleInstance single;
+  StandinLoginItem login;
+  FakeShell shell;
+  StandinTray tray;
+  FakeFacts facts;
+  StandinEventSource events;
+  shell.set_main_thread(std::this_thread::get_id());
+  App app(Ports{single, login, shell, tray, facts, events}, AppParts{});
+  auto part = page_command_part();
+
+  const auto send = [&](std::string command, std::string args) {
+    auto reply = std::make_shared<std::promise<std::expected<std::string, std::string>>>();
+    auto answer = reply->get_future();
+    part(app,
+         PageCall{"panel-1", std::move(command), std::move(args), false,
+                  [reply](std::expected<std::string, std::string> r) { reply->set_value(r); }});
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return answer.get();
+  };
+
+  EXPECT_EQ(send("panel_action", R"({"name":"close"})").error(), "the app is not set up yet");
+
+  ShowsHooks hooks;
+  hooks.log = [](std::string) {};
+  hooks.spawn = [](std::function<void()>) {};  // no window is ever made here
+  ASSERT_TRUE(app.state().manage(std::make_shared<Shows>(shell, facts, hooks)));
+  ASSERT_TRUE(app.state().manage(std::make_shared<Panel>(Settings{}, std::nullopt)));
+
+  EXPECT_EQ(*send("panel_set", R"({"key":"muted","value":true})"), "{}");
+  EXPECT_TRUE(settings_snapshot(*app.state().try_get<Panel>()).muted);
+  EXPECT_EQ(*send("show_event", R"({"id":1,"kind":"ready"})"), "null") << "through the pool";
+  EXPECT_EQ(send("show_event", R"({"id":1})").error(),
+            "command show_event missing required key kind");
 }
 
 }  // namespace

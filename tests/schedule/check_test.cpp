@@ -1,5 +1,8 @@
 // The schedule check: its verdict on recorded runs (a correct one and broken ones), its clock,
 // and one short real run on a very fast clock for the threads' sake.
+#include "skydrift/schedule/check.hpp"
+
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,21 +12,19 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "skydrift/schedule/check.hpp"
-
 namespace skydrift::schedule {
 namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-constexpr Instant k14h = 1794319200;         // 2026-11-10 14:00:00 UTC
-constexpr Instant kStart = k14h + 42 * 60;   // 18 minutes before 15:00
+constexpr Instant k14h = 1794319200;        // 2026-11-10 14:00:00 UTC
+constexpr Instant kStart = k14h + 42 * 60;  // 18 minutes before 15:00
 constexpr double kSpeed = 60;
 
-Instant at_minute(double minute) { return kStart + minute * 60; }
+Instant at_minute(double minute) {
+  return kStart + minute * 60;
+}
 
 // What a correct run records: every step on time, each show 10 real ms after its moment.
 CheckRecord correct_run() {
@@ -64,13 +65,15 @@ TEST(CheckVerdict, ACorrectRunSaysAllOk) {
             "the check's own clock, 60 times faster than real time, a pretend show of 14 s of "
             "that clock; the app's own schedule and settings untouched");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], "[script, minutes of the check's clock: planned -> when the step really came]");
+  EXPECT_EQ(lines[2],
+            "[script, minutes of the check's clock: planned -> when the step really came]");
   EXPECT_EQ(lines[3],
             "0 work 1 1 (0.000); 0 start (0.000); 4.5 pause (4.500); 5.5 resume (5.500); 6.25 off "
             "(6.250); 7.25 on (7.250); 8.5 lock (8.500); 9.5 unlock (9.500); 10.25 play (10.250); "
             "10.5 reset (10.500); 10.75 range 1 2 (10.750); 10.75 mode random (10.750); 16 mode "
             "hourly (16.000); 19.5 end (19.500)");
-  EXPECT_EQ(lines[5], "[shows: planned -> the timer fired, minutes of the check's clock; real ms late]");
+  EXPECT_EQ(lines[5],
+            "[shows: planned -> the timer fired, minutes of the check's clock; real ms late]");
   EXPECT_EQ(lines[6],
             "pomodoro, Work over          planned   1.000  fired   1.010  late   10.0 ms real");
   EXPECT_EQ(lines[13],
@@ -103,18 +106,19 @@ TEST(CheckVerdict, EachFaultShowsInItsLineAndFailsTheWhole) {
   };
   const std::vector<Case> cases{
       {"a show while locked",
-       [](CheckRecord& r) { r.shows.push_back({"Play now", at_minute(9), at_minute(9)}); }, 4,
-       "no show while paused, off or locked: NO"},
-      {"one moment 120 ms late",
-       [](CheckRecord& r) { r.shows[8].fired = r.shows[8].moment + 7.2; }, 1,
+       [](CheckRecord& r) {
+         r.shows.push_back({"Play now", at_minute(9), at_minute(9)});
+       },
+       4, "no show while paused, off or locked: NO"},
+      {"one moment 120 ms late", [](CheckRecord& r) { r.shows[8].fired = r.shows[8].moment + 7.2; },
+       1,
        "the timer after each moment: 11 times, mean +20.0 ms, from +10.0 to +120.0 ms (each "
        "0-100 ms: NO)"},
       {"a fired time before its moment",
        [](CheckRecord& r) { r.shows[0].fired = r.shows[0].moment - 0.06; }, 1,
        "the timer after each moment: 11 times, mean +9.0 ms, from -1.0 to +10.0 ms (each "
        "0-100 ms: NO)"},
-      {"a pomodoro moment 0.02 min off",
-       [](CheckRecord& r) { r.shows[4].moment += 1.2; }, 0,
+      {"a pomodoro moment 0.02 min off", [](CheckRecord& r) { r.shows[4].moment += 1.2; }, 0,
        "pomodoro: moments [1.0, 2.0, 3.0, 4.0, 6.02, 8.0, 10.0]; expected [1.0, 2.0, 3.0, 4.0, "
        "6.0, 8.0, 10.0] from the steps' real times (nominally [1.0, 2.0, 3.0, 4.0, 6.0, 8.0, "
        "10.0]), each within 0.01 min: WRONG"},
@@ -143,10 +147,11 @@ TEST(CheckVerdict, EachFaultShowsInItsLineAndFailsTheWhole) {
        [](CheckRecord& r) { r.shows[9].moment = r.shows[9].fired = at_minute(12.2); }, 2,
        "random: 3 shows, minutes after the last show [1.25, 0.19, 2.80], each within 1-2: NO"},
       {"two hourly shows",
-       [](CheckRecord& r) { r.shows.push_back({"hourly, 15:00", at_minute(19), at_minute(19)}); },
+       [](CheckRecord& r) {
+         r.shows.push_back({"hourly, 15:00", at_minute(19), at_minute(19)});
+       },
        3, "every hour: [18.0, 19.0], expected [18] (that clock's o'clock): WRONG"},
-      {"the hourly show off its o'clock",
-       [](CheckRecord& r) { r.shows[11].moment += 0.001; }, 3,
+      {"the hourly show off its o'clock", [](CheckRecord& r) { r.shows[11].moment += 0.001; }, 3,
        "every hour: [18.0], expected [18] (that clock's o'clock): WRONG"},
   };
   for (const auto& c : cases) {
@@ -170,7 +175,8 @@ TEST(CheckClock, BeginsEighteenMinutesBeforeTheNextLocalOclock) {
 // At 600 times real time the whole script takes about two seconds; the timing verdicts are the
 // speed-60 run's business, this one checks that a real run records what the lines are made of.
 TEST(CheckRun, AFastRunRecordsTheScriptTheShowsAndTheLog) {
-  const CheckResult result = check(600, [](Instant) { return 0.0; }, k14h);
+  const CheckResult result = check(
+      600, [](Instant) { return 0.0; }, k14h);
   const auto& lines = result.lines;
   ASSERT_GE(lines.size(), 20u);
   EXPECT_THAT(lines[0], HasSubstr("600 times faster"));

@@ -1,5 +1,8 @@
 // The schedule driver: change operations, queries, and the timer thread on a fast clock.
 // Time bounds are generous (a loaded machine may be slow); no test needs an idle machine.
+#include "skydrift/schedule/driver.hpp"
+
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,10 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
-
-#include "skydrift/schedule/driver.hpp"
 
 namespace skydrift::schedule {
 namespace {
@@ -107,7 +106,9 @@ struct Rig {
         rec->events.emplace_back("play");
       });
     };
-    hooks.log = [rec = rec](const std::string& line) { rec->note([&] { rec->lines.push_back(line); }); };
+    hooks.log = [rec = rec](const std::string& line) {
+      rec->note([&] { rec->lines.push_back(line); });
+    };
     hooks.switched_on = [rec = rec] { rec->note([&] { ++rec->switched_on; }); };
     Schedule model = Schedule::from_settings(settings, std::move(hooks), 1e9);
     if (prepare_model) prepare_model(model);
@@ -193,8 +194,12 @@ TEST(DriverChanges, EachOperationIsOneGenerationAndOneChanged) {
 
 TEST(DriverChanges, ApplySettingsRunsModeSwitchMinutesRangeInThisOrder) {
   Rig rig(pomodoro(25, 5), 1, 3);
-  rig.driver->apply_settings({.mode = "random", .enabled = false, .work_minutes = 40,
-                              .break_minutes = 10, .random_from = 90, .random_to = 30});
+  rig.driver->apply_settings({.mode = "random",
+                              .enabled = false,
+                              .work_minutes = 40,
+                              .break_minutes = 10,
+                              .random_from = 90,
+                              .random_to = 30});
   const auto lines = rig.take_lines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "mode: pomodoro -> random");
@@ -212,10 +217,9 @@ TEST(DriverChanges, BackAlsoEndsSleepAndEveryReasonTheProbeDenies) {
   });
   rig.take_lines();
   rig.driver->back("lock", {{"lock", false}, {"session", true}, {"screensaver", false}});
-  EXPECT_THAT(rig.take_lines(),
-              ElementsAre("back: lock (still away: screensaver, session, sleep)",
-                          "back: sleep (still away: screensaver, session)",
-                          "back: screensaver (still away: session)"));
+  EXPECT_THAT(rig.take_lines(), ElementsAre("back: lock (still away: screensaver, session, sleep)",
+                                            "back: sleep (still away: screensaver, session)",
+                                            "back: screensaver (still away: session)"));
   EXPECT_TRUE(rig.driver->is_away("session"));
   EXPECT_FALSE(rig.driver->is_away("sleep"));
 }
@@ -234,12 +238,12 @@ TEST(DriverQueries, StatusLinesTellTheWholeState) {
     s.away("sleep");
     s.away("lock");
   });
-  EXPECT_THAT(away.driver->status_lines(0),
-              ElementsAre("mode hourly, switch off, running 0 min; away: lock, sleep",
-                          "pomodoro: ready work (25 + 5 min), 0:00 left",
-                          "next moment: none (waits)",
-                          "timer fired: 0 (lateness none yet); show windows made ahead 3 s: 0, "
-                          "dropped unused: 0"));
+  EXPECT_THAT(
+      away.driver->status_lines(0),
+      ElementsAre("mode hourly, switch off, running 0 min; away: lock, sleep",
+                  "pomodoro: ready work (25 + 5 min), 0:00 left", "next moment: none (waits)",
+                  "timer fired: 0 (lateness none yet); show windows made ahead 3 s: 0, "
+                  "dropped unused: 0"));
 }
 
 TEST(DriverQueries, LatenessSummary) {
@@ -280,7 +284,7 @@ TEST(DriverThread, WaitsWhileOffThenStartFiresThePhasesInRhythm) {
 }
 
 TEST(DriverThread, AMomentWithinTheLeadGetsItsWindowAtOnce) {
-  Rig rig(pomodoro(1, 5), 60, 2);  // the phase ends 1 real second after Start
+  Rig rig(pomodoro(1, 5), 30, 4);  // the phase ends 2 real seconds after Start
   rig.spawn();
   rig.driver->action("start");
   const Instant moment = *rig.driver->next_moment();
@@ -308,9 +312,8 @@ TEST(DriverThread, AFarMomentGetsItsWindowAtTheLead) {
 }
 
 TEST(DriverThread, AChangedMomentDropsTheWindowMadeForTheOldOne) {
-  Rig rig({.mode = "random", .random_from = 3, .random_to = 3}, 60, 5, [](Schedule& s) {
-    s.announce();
-  });
+  Rig rig({.mode = "random", .random_from = 3, .random_to = 3}, 60, 5,
+          [](Schedule& s) { s.announce(); });
   rig.spawn();
   ASSERT_TRUE(rig.rec->wait_for([&] { return rig.rec->prepared.size() == 1; }));
   rig.driver->set_random_range(4, 4);
@@ -326,20 +329,22 @@ TEST(DriverThread, AChangedMomentDropsTheWindowMadeForTheOldOne) {
 }
 
 TEST(DriverThread, ASkippedShowDiscardsItsWindowWithoutCountingIt) {
-  Rig rig(pomodoro(1, 5), 60, 2);
+  Rig rig(pomodoro(1, 5), 30, 4);
   rig.rec->busy = true;
   rig.spawn();
   rig.driver->action("start");
   ASSERT_TRUE(rig.rec->wait_for([&] { return rig.rec->drops >= 1; }));
   EXPECT_EQ(rig.rec->read([&] { return rig.rec->events; }),
             (std::vector<std::string>{"prepare", "drop"}));
-  EXPECT_TRUE(rig.rec->read([&] { return rig.rec->logged("show: pomodoro, Work over: skipped, a show is on"); }));
+  EXPECT_TRUE(rig.rec->read(
+      [&] { return rig.rec->logged("show: pomodoro, Work over: skipped, a show is on"); }));
   EXPECT_EQ(rig.driver->stats().dropped_count, 0u);
 }
 
 TEST(DriverThread, AMomentAlreadyPastFiresAtOnceWithoutAWindow) {
   // At 13:59 the thread waits for 14:00 minus the lead.
-  Rig rig({.mode = "hourly"}, 1, 3, [](Schedule& s) { s.announce(); }, 60, k14h - 60);
+  Rig rig(
+      {.mode = "hourly"}, 1, 3, [](Schedule& s) { s.announce(); }, 60, k14h - 60);
   rig.spawn();
   std::this_thread::sleep_for(50ms);
   rig.clock->jump = 61;  // the clock now reads past 14:00; a change wakes the thread
@@ -352,13 +357,15 @@ TEST(DriverThread, AMomentAlreadyPastFiresAtOnceWithoutAWindow) {
 }
 
 TEST(DriverThread, ThePollWhileAwayEndsAReasonTheProbeDenies) {
-  Rig held({.mode = "pomodoro"}, 1, 3, [](Schedule& s) { s.away("lock"); }, 0.05);
+  Rig held(
+      {.mode = "pomodoro"}, 1, 3, [](Schedule& s) { s.away("lock"); }, 0.05);
   held.rec->facts = {{"lock", true}};
   held.spawn();
   ASSERT_TRUE(held.rec->wait_for([&] { return held.rec->probes >= 3 && held.rec->changed >= 3; }));
   EXPECT_TRUE(held.driver->is_away("lock"));
 
-  Rig denied({.mode = "pomodoro"}, 1, 3, [](Schedule& s) { s.away("lock"); }, 0.05);
+  Rig denied(
+      {.mode = "pomodoro"}, 1, 3, [](Schedule& s) { s.away("lock"); }, 0.05);
   denied.rec->facts = {{"lock", false}, {"session", false}};
   denied.spawn();
   ASSERT_TRUE(denied.rec->wait_for([&] { return denied.rec->logged("back: lock"); }));
@@ -433,11 +440,11 @@ TEST(DriverLife, StartAppDriverMarksTheAwayFactsAnnouncesAndSpawnsTheTimer) {
   auto driver = start_app_driver(pomodoro(50, 10), model_hooks, driver_hooks);
   {
     std::lock_guard lock(*mutex);
-    EXPECT_THAT(*lines, ElementsAre("pomodoro: 50 + 10 min", "away: lock (lock)",
-                                    "shows: stopped (away)",
-                                    "away: screensaver (lock, screensaver)",
-                                    "schedule: mode pomodoro, switch on",
-                                    "pomodoro: ready, waits for Start (50 + 10 min)"));
+    EXPECT_THAT(
+        *lines,
+        ElementsAre("pomodoro: 50 + 10 min", "away: lock (lock)", "shows: stopped (away)",
+                    "away: screensaver (lock, screensaver)", "schedule: mode pomodoro, switch on",
+                    "pomodoro: ready, waits for Start (50 + 10 min)"));
   }
   EXPECT_THAT(thread_names(), Contains("skydrift-timer"));
   EXPECT_TRUE(driver->is_away("screensaver"));

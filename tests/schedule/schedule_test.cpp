@@ -1,4 +1,6 @@
 // The schedule model on a clock moved by hand: texts, phases, stop-or-go, away, modes, draws.
+#include "skydrift/schedule/schedule.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +11,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "skydrift/schedule/schedule.hpp"
 
 namespace skydrift::schedule {
 namespace {
@@ -75,9 +75,16 @@ TEST(ScheduleTexts, ModeFromTextIsExactAndFallsBackToPomodoro) {
 
 TEST(ScheduleTexts, DurationsRoundUpAndNeverGoNegative) {
   const std::vector<std::pair<double, std::string>> cases{
-      {1500, "25:00"},       {245, "4:05"},    {0, "0:00"},         {-3, "0:00"},
-      {0.2, "0:01"},         {59.5, "1:00"},   {1499.9999999, "25:00"},
-      {1500.0000003, "25:00"}, {1500.01, "25:01"}, {3600, "60:00"},
+      {1500, "25:00"},
+      {245, "4:05"},
+      {0, "0:00"},
+      {-3, "0:00"},
+      {0.2, "0:01"},
+      {59.5, "1:00"},
+      {1499.9999999, "25:00"},
+      {1500.0000003, "25:00"},
+      {1500.01, "25:01"},
+      {3600, "60:00"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(duration_text(seconds), text) << seconds;
 }
@@ -109,11 +116,11 @@ TEST(ScheduleTexts, NextOclockIsStrictlyLaterAndLocal) {
     Instant expected;
   };
   const std::vector<Case> cases{
-      {k14h, 0, k14h + 3600},                            // at 14:00:00 exactly: 15:00
-      {k14h - 0.1, 0, k14h},                             // 13:59:59.9
-      {k14h - 3600 + 0.001, 0, k14h},                    // 13:00:00.001
-      {k14h + 15 * kMin, 19800, k14h + 30 * kMin},       // 19:45 local (+5:30): 20:00 local
-      {k14h + 10 * kMin, -3600, k14h + 3600},            // 13:10 local: 14:00 local
+      {k14h, 0, k14h + 3600},                       // at 14:00:00 exactly: 15:00
+      {k14h - 0.1, 0, k14h},                        // 13:59:59.9
+      {k14h - 3600 + 0.001, 0, k14h},               // 13:00:00.001
+      {k14h + 15 * kMin, 19800, k14h + 30 * kMin},  // 19:45 local (+5:30): 20:00 local
+      {k14h + 10 * kMin, -3600, k14h + 3600},       // 13:10 local: 14:00 local
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(next_oclock(c.t, c.offset), c.expected) << c.t;
 }
@@ -163,18 +170,24 @@ TEST(ScheduleModel, AnnounceTellsTheModeAndWhetherItWaitsForTheSwitch) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases{
-      {true, ScheduleMode::pomodoro,
+      {true,
+       ScheduleMode::pomodoro,
        {"schedule: mode pomodoro, switch on", "pomodoro: ready, waits for Start (25 + 5 min)"}},
-      {false, ScheduleMode::pomodoro,
+      {false,
+       ScheduleMode::pomodoro,
        {"schedule: mode pomodoro, switch off", "pomodoro: ready, waits for Start (25 + 5 min)"}},
-      {true, ScheduleMode::hourly,
+      {true,
+       ScheduleMode::hourly,
        {"schedule: mode hourly, switch on", "hourly: next show at 15:00"}},
-      {false, ScheduleMode::hourly,
+      {false,
+       ScheduleMode::hourly,
        {"schedule: mode hourly, switch off", "hourly: next show at 15:00 (once on)"}},
-      {true, ScheduleMode::random,
+      {true,
+       ScheduleMode::random,
        {"schedule: mode random, switch on",
         "random: next in 30.00 min (30-90), at 14:30:00, mode on"}},
-      {false, ScheduleMode::random,
+      {false,
+       ScheduleMode::random,
        {"schedule: mode random, switch off",
         "random: next in 30.00 min (30-90), at 14:30:00, mode on (once on)"}},
   };
@@ -191,10 +204,13 @@ TEST(ScheduleModel, FromSettingsWritesOnlyWhatDiffersFromTheDefaults) {
   EXPECT_THAT(h.take(), IsEmpty());
   EXPECT_EQ(same.mode, ScheduleMode::pomodoro);
 
-  Schedule changed = Schedule::from_settings(
-      {.mode = "random", .enabled = false, .work_minutes = 50, .break_minutes = 10,
-       .random_from = 10, .random_to = 20},
-      h.model.hooks, 45);
+  Schedule changed = Schedule::from_settings({.mode = "random",
+                                              .enabled = false,
+                                              .work_minutes = 50,
+                                              .break_minutes = 10,
+                                              .random_from = 10,
+                                              .random_to = 20},
+                                             h.model.hooks, 45);
   EXPECT_THAT(h.take(), ElementsAre("pomodoro: 50 + 10 min",
                                     "random: next in 10.00 min (10-20), at 14:10:00, new range"));
   EXPECT_FALSE(changed.enabled);
@@ -223,10 +239,10 @@ TEST(SchedulePomodoro, PhasesAlternateAndKeepTheirRhythm) {
   h.model.tick();
   EXPECT_THAT(h.take(), ElementsAre("pomodoro: Break is over, Work 25:00 until 14:55:00",
                                     "show: pomodoro, Break over (0.250 s after its moment)"));
-  EXPECT_THAT(h.plays, ElementsAre(std::pair<std::string, Instant>{"pomodoro, Work over",
-                                                                   k14h + 25 * kMin},
-                                   std::pair<std::string, Instant>{"pomodoro, Break over",
-                                                                   k14h + 30 * kMin}));
+  EXPECT_THAT(
+      h.plays,
+      ElementsAre(std::pair<std::string, Instant>{"pomodoro, Work over", k14h + 25 * kMin},
+                  std::pair<std::string, Instant>{"pomodoro, Break over", k14h + 30 * kMin}));
   EXPECT_EQ(h.model.phase, Phase::Work);
 }
 
@@ -330,8 +346,8 @@ TEST(SchedulePomodoro, PauseResumeResetAndTheViewOfTheCountdown) {
   EXPECT_DOUBLE_EQ(paused.seconds_left, 15 * kMin);
 
   h.model.resume();
-  EXPECT_THAT(h.take(), ElementsAre("pomodoro: Resume",
-                                    "pomodoro: Work runs, 15:00 left, until 14:26:00"));
+  EXPECT_THAT(h.take(),
+              ElementsAre("pomodoro: Resume", "pomodoro: Work runs, 15:00 left, until 14:26:00"));
   h.model.reset();
   EXPECT_THAT(h.take(), ElementsAre("pomodoro: Reset, waits for Start"));
   EXPECT_EQ(h.model.run, schedule::Run::ready);
@@ -390,79 +406,129 @@ TEST(ScheduleStopOrGo, LinesComeInTheirOrder) {
     int switched_on = 0;
   };
   const std::vector<Case> cases{
-      {"switch off while a phase ticks", true, ScheduleMode::pomodoro,
+      {"switch off while a phase ticks",
+       true,
+       ScheduleMode::pomodoro,
        [](Harness& h) { h.model.start(), h.advance(65); },
        [](Harness& h) { h.model.set_enabled(false); },
        {"switch: off", "pomodoro: Work stands, 23:55 left", "shows: stopped (off)"}},
-      {"switch on again: the same rest", true, ScheduleMode::pomodoro,
-       [](Harness& h) { h.model.start(), h.advance(65), h.model.set_enabled(false), h.advance(600); },
+      {"switch on again: the same rest",
+       true,
+       ScheduleMode::pomodoro,
+       [](Harness& h) {
+         h.model.start(), h.advance(65), h.model.set_enabled(false), h.advance(600);
+       },
        [](Harness& h) { h.model.set_enabled(true); },
        {"switch: on", "pomodoro: Work runs, 23:55 left, until 14:35:00"}},
-      {"away while off", false, ScheduleMode::pomodoro, [](Harness&) {},
-       [](Harness& h) { h.model.away("lock"); }, {"away: lock (lock)"}},
-      {"away while a phase ticks", true, ScheduleMode::pomodoro,
+      {"away while off",
+       false,
+       ScheduleMode::pomodoro,
+       [](Harness&) {},
+       [](Harness& h) { h.model.away("lock"); },
+       {"away: lock (lock)"}},
+      {"away while a phase ticks",
+       true,
+       ScheduleMode::pomodoro,
        [](Harness& h) { h.model.start(), h.advance(60); },
        [](Harness& h) { h.model.away("lock"); },
        {"away: lock (lock)", "pomodoro: Work stands, 24:00 left", "shows: stopped (away)"}},
-      {"a second reason", true, ScheduleMode::pomodoro, [](Harness& h) { h.model.away("sleep"); },
-       [](Harness& h) { h.model.away("lock"); }, {"away: lock (lock, sleep)"}},
-      {"back while another reason holds", true, ScheduleMode::pomodoro,
+      {"a second reason",
+       true,
+       ScheduleMode::pomodoro,
+       [](Harness& h) { h.model.away("sleep"); },
+       [](Harness& h) { h.model.away("lock"); },
+       {"away: lock (lock, sleep)"}},
+      {"back while another reason holds",
+       true,
+       ScheduleMode::pomodoro,
        [](Harness& h) { h.model.away("sleep"), h.model.away("lock"); },
-       [](Harness& h) { h.model.back("lock"); }, {"back: lock (still away: sleep)"}},
-      {"start while away", true, ScheduleMode::pomodoro, [](Harness& h) { h.model.away("lock"); },
+       [](Harness& h) { h.model.back("lock"); },
+       {"back: lock (still away: sleep)"}},
+      {"start while away",
+       true,
+       ScheduleMode::pomodoro,
+       [](Harness& h) { h.model.away("lock"); },
        [](Harness& h) { h.model.start(); },
        {"pomodoro: Start, work 25 min (stands until back)"}},
-      {"back after a start while away", true, ScheduleMode::pomodoro,
+      {"back after a start while away",
+       true,
+       ScheduleMode::pomodoro,
        [](Harness& h) { h.model.away("lock"), h.model.start(), h.advance(120); },
        [](Harness& h) { h.model.back("lock"); },
        {"back: lock", "pomodoro: Work runs, 25:00 left, until 14:27:00"}},
-      {"start while off", false, ScheduleMode::pomodoro, [](Harness&) {},
+      {"start while off",
+       false,
+       ScheduleMode::pomodoro,
+       [](Harness&) {},
        [](Harness& h) { h.model.start(); },
        {"Start while off: the switch goes on", "switch: on", "pomodoro: Start, work 25 min",
         "pomodoro: Work runs, 25:00 left, until 14:25:00"},
        1},
-      {"start while off and away", false, ScheduleMode::pomodoro,
-       [](Harness& h) { h.model.away("screens"); }, [](Harness& h) { h.model.start(); },
+      {"start while off and away",
+       false,
+       ScheduleMode::pomodoro,
+       [](Harness& h) { h.model.away("screens"); },
+       [](Harness& h) { h.model.start(); },
        {"Start while off: the switch goes on", "switch: on",
         "pomodoro: Start, work 25 min (stands until back)"},
        1},
-      {"resume while running with the switch off", true, ScheduleMode::pomodoro,
+      {"resume while running with the switch off",
+       true,
+       ScheduleMode::pomodoro,
        [](Harness& h) { h.model.start(), h.advance(60), h.model.set_enabled(false); },
        [](Harness& h) { h.model.resume(); },
        {"Resume while off: the switch goes on", "switch: on",
         "pomodoro: Work runs, 24:00 left, until 14:25:00"},
        1},
-      {"resume while paused with the switch off", true, ScheduleMode::pomodoro,
+      {"resume while paused with the switch off",
+       true,
+       ScheduleMode::pomodoro,
        [](Harness& h) { h.model.start(), h.model.pause(), h.model.set_enabled(false); },
        [](Harness& h) { h.model.resume(); },
        {"Resume while off: the switch goes on", "switch: on", "pomodoro: Resume",
         "pomodoro: Work runs, 25:00 left, until 14:25:00"},
        1},
-      {"hourly: back after its o'clock went by", true, ScheduleMode::hourly,
-       [](Harness& h) { h.at(k14h - 30 * kMin), h.model.announce(), h.model.away("sleep"),
-                        h.at(k14h + 10 * kMin); },
+      {"hourly: back after its o'clock went by",
+       true,
+       ScheduleMode::hourly,
+       [](Harness& h) {
+         h.at(k14h - 30 * kMin), h.model.announce(), h.model.away("sleep"), h.at(k14h + 10 * kMin);
+       },
        [](Harness& h) { h.model.back("sleep"); },
        {"back: sleep", "hourly: 14:00 went by meanwhile, not played",
         "hourly: next show at 15:00"}},
-      {"hourly: back before its o'clock", true, ScheduleMode::hourly,
-       [](Harness& h) { h.at(k14h - 30 * kMin), h.model.announce(), h.model.away("sleep"),
-                        h.advance(60); },
+      {"hourly: back before its o'clock",
+       true,
+       ScheduleMode::hourly,
+       [](Harness& h) {
+         h.at(k14h - 30 * kMin), h.model.announce(), h.model.away("sleep"), h.advance(60);
+       },
        [](Harness& h) { h.model.back("sleep"); },
        {"back: sleep", "hourly: next show at 14:00"}},
-      {"random: back before its moment", true, ScheduleMode::random,
+      {"random: back before its moment",
+       true,
+       ScheduleMode::random,
        [](Harness& h) { h.model.announce(), h.model.away("lock"), h.advance(10 * kMin); },
        [](Harness& h) { h.model.back("lock"); },
        {"back: lock", "random: the next moment is still ahead, kept"}},
-      {"random: back after its moment", true, ScheduleMode::random,
+      {"random: back after its moment",
+       true,
+       ScheduleMode::random,
        [](Harness& h) { h.model.announce(), h.model.away("lock"), h.advance(40 * kMin); },
        [](Harness& h) { h.model.back("lock"); },
        {"back: lock", "random: its moment went by meanwhile, not played",
         "random: next in 30.00 min (30-90), at 15:10:00, back"}},
-      {"random: on with no moment yet", false, ScheduleMode::random, [](Harness&) {},
+      {"random: on with no moment yet",
+       false,
+       ScheduleMode::random,
+       [](Harness&) {},
        [](Harness& h) { h.model.set_enabled(true); },
        {"switch: on", "random: next in 30.00 min (30-90), at 14:30:00, back"}},
-      {"switch off while away: no second stop line", true, ScheduleMode::pomodoro,
-       [](Harness& h) { h.model.away("lock"); }, [](Harness& h) { h.model.set_enabled(false); },
+      {"switch off while away: no second stop line",
+       true,
+       ScheduleMode::pomodoro,
+       [](Harness& h) { h.model.away("lock"); },
+       [](Harness& h) { h.model.set_enabled(false); },
        {"switch: off"}},
   };
   for (const auto& c : cases) {
@@ -569,7 +635,7 @@ TEST(ScheduleHourly, ClockChangedMovesOnlyTheHourlyMoment) {
   h.model.announce();
   h.take();
   h.model.clock_changed();
-  EXPECT_THAT(h.take(), IsEmpty());  // same o'clock: nothing to say
+  EXPECT_THAT(h.take(), IsEmpty());   // same o'clock: nothing to say
   h.at(k14h + 2 * 3600 + 20 * kMin);  // the clock was set forward to 16:20
   h.model.clock_changed();
   EXPECT_THAT(h.take(), ElementsAre("hourly: the clock changed, next show at 17:00"));
@@ -654,8 +720,9 @@ TEST(ScheduleModes, SetModeStartsTheNewModeAfresh) {
   h.model.set_enabled(false);
   h.take();
   h.model.set_mode(ScheduleMode::random);
-  EXPECT_THAT(h.take(), ElementsAre("mode: hourly -> random",
-                                    "random: next in 30.00 min (30-90), at 14:30:00, mode on (once on)"));
+  EXPECT_THAT(h.take(),
+              ElementsAre("mode: hourly -> random",
+                          "random: next in 30.00 min (30-90), at 14:30:00, mode on (once on)"));
   EXPECT_FALSE(h.model.hourly_next);
   h.model.set_mode(ScheduleMode::pomodoro);
   EXPECT_THAT(h.take(), ElementsAre("mode: random -> pomodoro",

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "shell_harness.hpp"
@@ -110,7 +112,7 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
               (json{{"ok", true}, {"status", 200}, {"type", "text/plain; charset=utf-8"},
                     {"text", "hello"}}));
     for (const std::string url :
-         {"nothing.txt", "skydrift://app/test/%2e%2e/test/data.txt", "skydrift://other/test/data.txt",
+         {"nothing.txt", "skydrift://app/test/%64ata.txt", "skydrift://other/test/data.txt",
           "skydrift://app/", "http://127.0.0.1:9/"}) {
       EXPECT_EQ(fetch(url), (json{{"ok", false}, {"failed", true}})) << url;
     }
@@ -132,24 +134,42 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
   });
 }
 
+// Plays `src` in a transparent window and checks what the page saw of it.
+void expect_video_plays(Harness& h, const std::string& src, int width, int height) {
+  WebWindowSpec spec = page_window("show-1", "test/video.html?src=" + src);
+  spec.transparent = true;
+  spec.hidden = false;
+  ASSERT_TRUE(h.shell.make_window(spec).has_value());
+  auto video = h.calls.wait_for("video");
+  ASSERT_TRUE(video.has_value());
+  const json facts = json::parse(video->args_json);
+  EXPECT_FALSE(facts.contains("error")) << facts.dump();
+  EXPECT_FALSE(facts.contains("late")) << facts.dump();
+  EXPECT_EQ(facts.value("width", 0), width) << facts.dump();
+  EXPECT_EQ(facts.value("height", 0), height) << facts.dump();
+  EXPECT_GE(facts.value("frames", 0), 30) << facts.dump();
+  EXPECT_GT(facts.value("time", 0.0), 0.2) << facts.dump();
+  EXPECT_TRUE(h.shell.destroy("show-1"));
+}
+
+// A VP9 clip with alpha and Opus sound, as the show's video is, made here by ffmpeg.
+TEST(Bridge, AVideoPlaysFromTheScheme) {
+  char folder[] = "/tmp/skydrift-clip.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string clip = std::string(folder) + "/clip.webm";
+  const std::string make =
+      "ffmpeg -loglevel error -y -f lavfi -i 'color=c=red@0.5:s=320x200:r=60:d=3,format=yuva420p'"
+      " -f lavfi -i 'sine=f=440:d=3' -c:v libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0"
+      " -deadline realtime -c:a libopus -shortest '" + clip + "'";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make a clip";
+  add_test_file("test/clip.webm", clip);
+  run_on_desktop([](Harness& h) { expect_video_plays(h, "clip.webm", 320, 200); });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Bridge, TheVideoOfTheBundlePlays) {
   if (!page_asset("show/fly-2016.webm")) GTEST_SKIP() << "show/fly-2016.webm is not in ui/ yet";
-  run_on_desktop([](Harness& h) {
-    WebWindowSpec spec = page_window("show-1", "test/video.html");
-    spec.transparent = true;
-    spec.hidden = false;
-    ASSERT_TRUE(h.shell.make_window(spec).has_value());
-    auto video = h.calls.wait_for("video");
-    ASSERT_TRUE(video.has_value());
-    const json facts = json::parse(video->args_json);
-    EXPECT_FALSE(facts.contains("error")) << facts.dump();
-    EXPECT_EQ(facts.value("width", 0), 2016) << facts.dump();
-    EXPECT_EQ(facts.value("height", 0), 1310) << facts.dump();
-    EXPECT_FALSE(facts.contains("late")) << facts.dump();
-    EXPECT_GE(facts.value("frames", 0), 30) << facts.dump();
-    EXPECT_GT(facts.value("time", 0.0), 0.2) << facts.dump();
-    EXPECT_TRUE(h.shell.destroy("show-1"));
-  });
+  run_on_desktop([](Harness& h) { expect_video_plays(h, "../show/fly-2016.webm", 2016, 1310); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "shell_harness.hpp"
 
@@ -16,7 +17,8 @@ bool has(const std::vector<std::string>& names, const std::string& prefix) {
 
 TEST(Engine, NoEngineProcessStaysAfterTheLastWindow) {
   run_on_desktop([](Harness& h) {
-    EXPECT_TRUE(web_engine_processes().empty());
+    // Processes of an earlier shell in this process may still be on their way out.
+    ASSERT_TRUE(eventually([] { return web_engine_processes().empty(); }));
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(round);
       ASSERT_TRUE(h.shell.make_window(page_window("show-" + std::to_string(round))).has_value());
@@ -37,7 +39,8 @@ TEST(Engine, NoEngineProcessStaysAfterTheLastWindow) {
       EXPECT_TRUE(eventually([] { return web_engine_processes().empty(); }))
           << web_engine_processes().size() << " web engine processes stayed";
       const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone_at);
-      RecordProperty("engine_gone_s_round_" + std::to_string(round), std::to_string(took.count()));
+      std::printf("round %d: the web engine processes were gone %.3f s after the last window\n",
+                  round, took.count());
     }
   });
 }

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 
@@ -45,10 +46,10 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
   run_on_desktop([](Harness& h) {
     XConnection x;
     ASSERT_NE(x.display, nullptr);
-    const Rect place{129, 40, 831, 540};
+    const Rect place{129, 520, 831, 540};  // down over the dock
 
     // Something to click under the overlay, mapped (and stacked) before it.
-    const Window below = click_target(x.display, Rect{300, 200, 400, 300});
+    const Window below = click_target(x.display, Rect{300, 600, 400, 300});
     ASSERT_TRUE(wait_for_event(x.display, below, MapNotify));
 
     WebWindowSpec spec = page_window("show-1");
@@ -85,9 +86,23 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
     EXPECT_EQ(shown->input_rectangles, 0);
 
     // Above every other window, the dock included, and without the focus.
+    // (Every visible window that meets the overlay's rectangle lies below it.)
     const auto stacking = x_stacking(x.display);
-    ASSERT_FALSE(stacking.empty());
-    EXPECT_EQ(stacking.back(), *xid);
+    const auto ours = std::find(stacking.begin(), stacking.end(), *xid);
+    ASSERT_NE(ours, stacking.end());
+    int below_count = 0;
+    for (auto it = stacking.begin(); it != stacking.end(); ++it) {
+      auto facts = x_window_facts(x.display, *it);
+      if (it == ours || !facts || !facts->viewable) continue;
+      const bool meets = facts->x < place.x + static_cast<int>(place.width) &&
+                         place.x < facts->x + static_cast<int>(facts->width) &&
+                         facts->y < place.y + static_cast<int>(place.height) &&
+                         place.y < facts->y + static_cast<int>(facts->height);
+      if (!meets) continue;
+      EXPECT_LT(it, ours) << "window " << *it << " lies over the overlay";
+      ++below_count;
+    }
+    EXPECT_GE(below_count, 2);  // the window below and the dock at least
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(x.display, &focus, &revert);
@@ -95,7 +110,7 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
 
     // A click inside the overlay, over the window below, reaches the window below.
     XSelectInput(x.display, below, ButtonPressMask);
-    ASSERT_EQ(std::system("xdotool mousemove 450 350 click 1"), 0);
+    ASSERT_EQ(std::system("xdotool mousemove 450 700 click 1"), 0);
     EXPECT_TRUE(wait_for_event(x.display, below, ButtonPress));
 
     EXPECT_TRUE(h.shell.destroy("show-1"));

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -59,6 +60,16 @@ std::optional<RecordedCall> PageCalls::wait_for(const std::string& command,
   return found;
 }
 
+namespace {
+std::mutex files_mutex;
+std::map<std::string, std::string, std::less<>> test_files;  // name -> path
+}  // namespace
+
+void add_test_file(const std::string& name, const std::string& path) {
+  std::lock_guard lock(files_mutex);
+  test_files[name] = path;
+}
+
 AssetLookup test_assets() {
   return [](std::string_view name) -> std::expected<Asset, std::string> {
     static const std::map<std::string, std::string, std::less<>> pages{
@@ -71,19 +82,33 @@ AssetLookup test_assets() {
         {"test/data.txt", "hello"},
         {"test/video.html",
          "<!doctype html><html><body style='margin:0;background:transparent'>"
-         "<video id=v src='../show/fly-2016.webm' autoplay playsinline></video><script>"
-         "const v = document.getElementById('v'); let frames = 0; let told = false;"
+         "<video id=v autoplay playsinline></video><script>"
+         "const v = document.getElementById('v');"
+         "v.src = new URLSearchParams(location.search).get('src'); let frames = 0; let told = false;"
          "const tell = (extra) => { if (told) return; told = true;"
          " window.__skydriftBridge.invoke('video', Object.assign({frames, time: v.currentTime,"
          " width: v.videoWidth, height: v.videoHeight}, extra)); };"
          "const count = () => { frames++; if (frames >= 30) tell({}); else"
          " v.requestVideoFrameCallback(count); };"
          "v.requestVideoFrameCallback(count);"
-         "v.addEventListener('error', () => tell({error: String(v.error && v.error.message)}));"
+         "v.addEventListener('error', () => tell({error: String(v.error && (v.error.code + ' ' + v.error.message))}));"
          "setTimeout(() => tell({late: true}), 15000);"
          "</script></body></html>"},
     };
     if (!name.starts_with("test/")) return page_asset(name);
+    {
+      std::lock_guard lock(files_mutex);
+      if (auto file = test_files.find(name); file != test_files.end()) {
+        std::ifstream in(file->second, std::ios::binary);
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(
+            std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        Asset asset;
+        asset.bytes = std::span<const std::uint8_t>(bytes->data(), bytes->size());
+        asset.owner = bytes;
+        asset.content_type = std::string(content_type_of(name));
+        return asset;
+      }
+    }
     auto found = pages.find(name);
     if (found == pages.end()) return std::unexpected(fmt::format("no such asset: {}", name));
     Asset asset;

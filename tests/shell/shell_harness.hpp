@@ -57,8 +57,12 @@ struct Harness {
 };
 
 // Test pages under "test/" (the rest from the real bundle): "test/blank.html" says
-// "loaded" with {marker, href} once its script has run; "test/data.txt" is "hello".
+// "loaded" with {marker, href} once its script has run; "test/data.txt" is "hello";
+// "test/video.html?src=URL" plays URL and says "video" with {frames, time, width, height}
+// after 30 frames (or {error} / {late} after 15 s).
 AssetLookup test_assets();
+// Serves the file at `path` as the asset `name` (under "test/") from now on.
+void add_test_file(const std::string& name, const std::string& path);
 
 // Runs `scenario` on a worker with a fresh loop and shell; returns when the loop has ended.
 void run_on_desktop(const std::function<void(Harness&)>& scenario);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <system_error>
 #include <thread>
 
 #include "show/web_window_clock.hpp"
@@ -405,6 +406,22 @@ TEST_F(ShowsTest, AnEndsUnwatchBeforeTheNextShowStepLeavesTheNextShowWatched) {
   EXPECT_TRUE(shows.current()->shown);
   EXPECT_TRUE(shell.watching()) << "show 2 is watched";
   EXPECT_EQ(shell.watch_calls(), 2);
+}
+
+TEST(ShowsWithoutWorkers, AShowWhoseWorkerCannotStartBlocksNoLaterShow) {
+  FakeShell shell;
+  FakeFacts facts;
+  ShowsHooks hooks;
+  hooks.log = [](std::string) {};
+  hooks.spawn = [](std::function<void()>) {
+    throw std::system_error(EAGAIN, std::generic_category());
+  };
+  Shows shows(shell, facts, hooks);
+  shows.play_now();
+  EXPECT_FALSE(shows.current());
+  EXPECT_FALSE(shows.is_busy());
+  shows.prepare(kMoment);
+  EXPECT_FALSE(shows.current());
 }
 
 }  // namespace

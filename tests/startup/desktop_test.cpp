@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../main/temp_folder.hpp"
+#include "desktop_env.hpp"
 #include "main/settings.hpp"
 
 extern char** environ;
@@ -25,51 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::read_file;
+using testing::run;
 using testing::TempFolder;
 using testing::write_file;
 
-const std::string kSource = SKYDRIFT_SOURCE_DIR;
 const std::string kApp = SKYDRIFT_APP;
-
-// Runs a command through the shell and returns its exit status and standard output.
-std::pair<int, std::string> run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, out};
-  char chunk[512];
-  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, got);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-// One virtual desktop for the whole executable; its variables become this process's.
-class Desktop : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const std::string env_file = folder_.path() / "desktop.env";
-    auto [status, out] = run(kSource + "/scripts/desktop start --env " + env_file);
-    ASSERT_EQ(status, 0) << out;
-    std::ifstream in(env_file);
-    for (std::string line; std::getline(in, line);) {
-      // export NAME='value'
-      if (!line.starts_with("export ")) continue;
-      const auto eq = line.find('=');
-      std::string name = line.substr(7, eq - 7);
-      std::string value = line.substr(eq + 1);
-      if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
-      setenv(name.c_str(), value.c_str(), 1);
-      if (name == "SKYDRIFT_DESKTOP_DIR") dir_ = value;
-    }
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override {
-    if (!dir_.empty()) run(kSource + "/scripts/desktop stop " + dir_);
-  }
-
- private:
-  TempFolder folder_;
-  std::string dir_;
-};
 
 class Running {
  public:
@@ -122,9 +85,17 @@ bool wait_for_file(const std::filesystem::path& path, const std::string& expecte
   return false;
 }
 
-bool has_visible_window(pid_t pid) {
-  auto [status, out] = run("xdotool search --onlyvisible --pid " + std::to_string(pid));
-  return status == 0 && !out.empty();
+// The mapped children of the root window (window manager frames, override-redirect windows).
+std::set<std::string> viewable_windows() {
+  auto [status, out] =
+      run("for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do "
+          "xwininfo -id $w 2>/dev/null | grep -q IsViewable && echo $w; done");
+  std::set<std::string> windows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) windows.insert(line);
+  }
+  return windows;
 }
 
 TEST(AppOnTheDesktop, FirstStartWritesTheFileStaysUpWithoutAWindowAndQuitsOnSigterm) {
@@ -134,12 +105,14 @@ TEST(AppOnTheDesktop, FirstStartWritesTheFileStaysUpWithoutAWindowAndQuitsOnSigt
   expected.login_item_set_on_first_launch = true;
   expected.first_run_panel_shown = true;
 
+  const std::set<std::string> before = viewable_windows();
+  ASSERT_FALSE(before.empty());  // the taskbar at least
   Running app(config.path());
   ASSERT_GT(app.pid(), 0);
   ASSERT_TRUE(wait_for_file(path, render_settings(expected), 60s)) << read_file(path);
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(app.alive());
-  EXPECT_FALSE(has_visible_window(app.pid()));
+  EXPECT_EQ(viewable_windows(), before);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 
   ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
@@ -194,6 +167,6 @@ TEST(AppOnTheDesktop, LaterStartsRewriteTheFileChangingOnlyTheLaunchFlags) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skydrift::Desktop);
+  ::testing::AddGlobalTestEnvironment(new skydrift::testing::Desktop);
   return RUN_ALL_TESTS();
 }

@@ -128,8 +128,9 @@ struct Rig {
 };
 
 Rig& new_rig() {
-  static std::list<Rig> rigs;
-  return rigs.emplace_back();
+  // Never destroyed: the driver thread of the first setup keeps its app until the process ends.
+  static auto* rigs = new std::list<Rig>;
+  return rigs->emplace_back();
 }
 
 bool log_has(const std::string& line) {

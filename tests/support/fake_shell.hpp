@@ -252,6 +252,10 @@ class FakeShell : public Shell {
     evaluated_.push_back({std::string(label), std::move(script)});
     return {};
   }
+  bool show(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    return windows_.contains(std::string(label));
+  }
   bool hide(std::string_view label) override {
     std::lock_guard lock(mutex_);
     return windows_.contains(std::string(label));

@@ -21,7 +21,7 @@ namespace skydrift::schedule {
 
 struct CheckResult {
   std::vector<std::string> lines;
-  bool ok = false;         // the verdict: "ALL: OK"
+  bool ok = false;          // the verdict: "ALL: OK"
   std::uint32_t fired = 0;  // moments the check's timer fired for
 };
 

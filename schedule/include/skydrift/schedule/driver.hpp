@@ -36,9 +36,9 @@ struct AwayFact {
 };
 
 struct DriverHooks {
-  std::function<void(Instant moment)> prepare;  // make the show window for it, hidden
-  std::function<void()> drop_prepared;          // discard that window if no show uses it
-  std::function<void()> changed;                // after every change and every fired/polled pass
+  std::function<void(Instant moment)> prepare;   // make the show window for it, hidden
+  std::function<void()> drop_prepared;           // discard that window if no show uses it
+  std::function<void()> changed;                 // after every change and every fired/polled pass
   std::function<std::vector<AwayFact>()> probe;  // the away facts
   std::function<void(const std::string& line)> log;
 };

@@ -27,14 +27,14 @@ enum class Phase : std::uint8_t { Work = 0, Break = 1 };
 // "pomodoro", "hourly" or "random"; any other text (compared byte for byte) is pomodoro.
 ScheduleMode mode_from_text(std::string_view text);
 std::string_view mode_name(ScheduleMode mode);
-std::string_view run_name(Run run);          // "ready", "running", "paused"
-std::string_view phase_name(Phase phase);    // log lines: "Work", "Break"
-std::string_view phase_label(Phase phase);   // panel and status lines: "work", "rest"
+std::string_view run_name(Run run);         // "ready", "running", "paused"
+std::string_view phase_name(Phase phase);   // log lines: "Work", "Break"
+std::string_view phase_label(Phase phase);  // panel and status lines: "work", "rest"
 
 // Texts of the schedule's lines. `offset` is local time minus UTC at `t`, in seconds.
-std::string duration_text(double seconds);                 // "25:00", "4:05"; rounded up, >= 0
-std::string time_text(Instant t, double offset);           // "14:05:09"
-std::string hour_text(Instant t, double offset);           // "14:05"
+std::string duration_text(double seconds);                    // "25:00", "4:05"; rounded up, >= 0
+std::string time_text(Instant t, double offset);              // "14:05:09"
+std::string hour_text(Instant t, double offset);              // "14:05"
 std::string time_with_millis_text(Instant t, double offset);  // "14:05:09.250"
 
 // The first local o'clock strictly after `t` (at exactly 14:00:00 it is 15:00:00).
@@ -54,11 +54,11 @@ struct ScheduleHooks {
   std::function<Instant()> now = wall_clock;
   std::function<double(Instant)> local_offset = system_local_offset;
   std::function<double(double lo, double hi)> random_between = draw_between;
-  std::function<bool()> is_busy;                         // a show is on [false]
-  std::function<std::optional<std::string>()> quiet;     // why to keep quiet [nothing]
+  std::function<bool()> is_busy;                      // a show is on [false]
+  std::function<std::optional<std::string>()> quiet;  // why to keep quiet [nothing]
   std::function<void(const std::string& label, Instant moment)> play;  // [nothing]
-  std::function<void(const std::string& line)> log;      // [dropped]
-  std::function<void()> switched_on;                     // an action turned the switch on
+  std::function<void(const std::string& line)> log;                    // [dropped]
+  std::function<void()> switched_on;  // an action turned the switch on
 };
 
 struct PomodoroView {

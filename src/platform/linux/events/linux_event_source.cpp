@@ -60,6 +60,12 @@ class LinuxEventSource final : public EventSource {
     return G_SOURCE_REMOVE;
   }
 
+  // GDBus frees a subscription's data from an idle of this context: let those run.
+  void finish_pending() {
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
+  }
+
   void run(SystemEventHandler handler, std::promise<Answer> promise) {
     pthread_setname_np(pthread_self(), "skydrift-events");
     g_main_context_push_thread_default(context_);
@@ -82,7 +88,9 @@ class LinuxEventSource final : public EventSource {
       }
       g_main_loop_run(loop_);
       providers_.clear();
+      finish_pending();
     }
+    finish_pending();
     g_main_context_pop_thread_default(context_);
   }
 

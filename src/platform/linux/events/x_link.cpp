@@ -18,6 +18,8 @@ std::expected<std::unique_ptr<XLink>, std::string> XLink::open(GMainContext* con
 }
 
 XLink::XLink(Display* display, GMainContext* context) : display_(display) {
+  // Without this, losing the server ends the whole process from inside Xlib.
+  XSetIOErrorExitHandler(display_, &XLink::lost, this);
   source_ = g_unix_fd_source_new(ConnectionNumber(display_), G_IO_IN);
   g_source_set_callback(source_, as_source_func(&XLink::readable), this, nullptr);
   g_source_attach(source_, context);
@@ -33,8 +35,12 @@ void XLink::listen(std::shared_ptr<Listener> listener) {
   listeners_.push_back(listener);
 }
 
+void XLink::lost(Display*, void* self) {
+  static_cast<XLink*>(self)->lost_ = true;
+}
+
 void XLink::drain() {
-  while (XPending(display_) > 0) {
+  while (!lost_ && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     for (auto& weak : listeners_) {
@@ -48,7 +54,7 @@ gboolean XLink::readable(gint, GIOCondition condition, gpointer self) {
   auto* link = static_cast<XLink*>(self);
   if ((condition & (G_IO_HUP | G_IO_ERR)) != 0) return G_SOURCE_REMOVE;
   link->drain();
-  return G_SOURCE_CONTINUE;
+  return link->lost_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 }  // namespace skydrift::linux_events

@@ -35,7 +35,9 @@ class XLink {
  private:
   XLink(Display* display, GMainContext* context);
   static gboolean readable(gint fd, GIOCondition condition, gpointer self);
+  static void lost(Display* display, void* self);
   Display* display_;
+  bool lost_ = false;  // the server went away: the display must not be used again
   GSource* source_ = nullptr;
   std::vector<std::weak_ptr<Listener>> listeners_;
 };

@@ -42,6 +42,7 @@ void answer(WebKitURISchemeRequest* request, const AssetLookup& lookup) {
   SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
   const char* range_header = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
   auto range = byte_range_of(range_header ? range_header : "", size);
+  fmt::print(stderr, "SCHEME {} range={} size={}\n", *name, range_header ? range_header : "-", size);
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());

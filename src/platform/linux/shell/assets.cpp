@@ -8,6 +8,7 @@
 #include "platform/linux/shell/asset_names.hpp"
 
 extern "C" GResource* skydrift_assets_get_resource(void);
+extern "C" void skydrift_assets_register_resource(void);
 
 namespace skydrift::linux_shell {
 
@@ -16,11 +17,19 @@ namespace {
 constexpr std::string_view kPagesRoot = "/skydrift/app/";
 constexpr std::string_view kIconsRoot = "/skydrift/icons/";
 
+GResource* bundle() {
+  static GResource* const resource = [] {
+    skydrift_assets_register_resource();
+    return skydrift_assets_get_resource();
+  }();
+  return resource;
+}
+
 std::expected<Asset, std::string> lookup(std::string_view root, std::string_view name) {
   if (!is_asset_name(name)) return std::unexpected(fmt::format("not an asset name: {}", name));
   const std::string path = fmt::format("{}{}", root, name);
   GError* error = nullptr;
-  GBytes* bytes = g_resource_lookup_data(skydrift_assets_get_resource(), path.c_str(),
+  GBytes* bytes = g_resource_lookup_data(bundle(), path.c_str(),
                                          G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (!bytes) {
     g_clear_error(&error);
@@ -38,7 +47,7 @@ std::expected<Asset, std::string> lookup(std::string_view root, std::string_view
 }
 
 void collect(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
-  char** children = g_resource_enumerate_children(skydrift_assets_get_resource(), folder.c_str(),
+  char** children = g_resource_enumerate_children(bundle(), folder.c_str(),
                                                   G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!children) return;
   for (char** child = children; *child; ++child) {

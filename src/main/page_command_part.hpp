@@ -1,0 +1,20 @@
+// The app's page-command part: the command table bound to the app's `Shows` and `Panel`, a
+// worker pool for the show commands, and the panel side (a stand-in until the panel exists).
+#pragma once
+
+#include <functional>
+
+#include "main/app.hpp"
+#include "show/play_now.hpp"
+
+namespace skydrift {
+
+// Play now's hooks in the app: the app log and the driver's played_now when the driver runs.
+PlayNowHooks app_play_now_hooks();
+
+// For AppParts::page_command. The table is built at the first call (after setup has made
+// `Panel`); until `Shows` and `Panel` exist every call is rejected. Its pool lives until the
+// process ends.
+std::function<void(App&, PageCall)> page_command_part();
+
+}  // namespace skydrift
