@@ -26,10 +26,7 @@ void log_line(const std::string& line) {
 schedule::ScheduleHooks schedule_hooks(App& app) {
   schedule::ScheduleHooks hooks;
   hooks.now = system_time_seconds;
-  hooks.local_offset = [](schedule::Instant t) -> double {
-    const double whole = t < 0 ? 0 : t;
-    return static_cast<double>(local_offset_seconds(static_cast<std::int64_t>(whole)).value_or(0));
-  };
+  // local_offset: the schedule's own, from the same time-zone rules as the app log.
   hooks.is_busy = [&app] {
     Shows* shows = app.state().try_get<Shows>();
     return shows != nullptr && shows->is_busy();

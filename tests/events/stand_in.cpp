@@ -119,10 +119,12 @@ void StandIn::on_method(GDBusConnection*, const gchar*, const gchar* path, const
   }
   g_free(text);
   std::string error = "org.freedesktop.DBus.Error.UnknownMethod no such method";
+  GUnixFDList* fds = nullptr;
   GVariant* reply =
-      stand_in->methods_ ? stand_in->methods_(path, method, parameters, error) : nullptr;
+      stand_in->methods_ ? stand_in->methods_(path, method, parameters, error, fds) : nullptr;
   if (reply != nullptr) {
-    g_dbus_method_invocation_return_value(call, reply);
+    g_dbus_method_invocation_return_value_with_unix_fd_list(call, reply, fds);
+    if (fds != nullptr) g_object_unref(fds);
   } else {
     const auto space = error.find(' ');
     g_dbus_method_invocation_return_dbus_error(call, error.substr(0, space).c_str(),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 
 #include <functional>
 #include <map>
@@ -17,9 +18,11 @@ namespace skydrift::test {
 
 class StandIn {
  public:
-  // A method's reply, or nullptr with a D-Bus error name and message in `error`.
-  using Method = std::function<GVariant*(const std::string& path, const std::string& method,
-                                         GVariant* parameters, std::string& error)>;
+  // A method's reply, or nullptr with a D-Bus error name and message in `error`; a reply
+  // that passes file descriptors puts them in `fds`.
+  using Method =
+      std::function<GVariant*(const std::string& path, const std::string& method,
+                              GVariant* parameters, std::string& error, GUnixFDList*& fds)>;
 
   // Serves every interface of `xml` at each of `paths`, then owns `name`.
   StandIn(const std::string& address, const std::string& name, const std::string& xml,

@@ -2,6 +2,7 @@
 // session bus with stand-ins of the portal and Mutter, Xvfb for the X sources, and a folder
 // of our own in place of /etc for the time zone.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,10 @@ constexpr const char* kLogindXml = R"(<node>
     <method name="GetSession"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
     <method name="GetSessionByPID"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
     <method name="GetUser"><arg type="u" direction="in"/><arg type="o" direction="out"/></method>
+    <method name="Inhibit">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="h" direction="out"/>
+    </method>
     <signal name="PrepareForSleep"><arg type="b"/></signal>
   </interface>
   <interface name="org.freedesktop.login1.Session">
@@ -52,12 +57,32 @@ constexpr const char* kLogindXml = R"(<node>
 </node>)";
 
 // logind as the watcher sees it: the manager finds this process's session by its pid.
-std::unique_ptr<StandIn> stand_in_logind(bool locked, bool active) {
+// The inhibitors it handed out: the ends it keeps, which read end-of-file once released.
+struct Inhibitors {
+  std::mutex mutex;
+  std::vector<int> kept;
+  ~Inhibitors() {
+    for (int fd : kept) close(fd);
+  }
+};
+
+std::unique_ptr<StandIn> stand_in_logind(bool locked, bool active,
+                                         Inhibitors* inhibitors = nullptr) {
   auto logind = std::make_unique<StandIn>(
       getenv("DBUS_SYSTEM_BUS_ADDRESS"), "org.freedesktop.login1", kLogindXml,
       std::vector<std::string>{"/org/freedesktop/login1", kSessionPath},
-      [](const std::string& path, const std::string& method, GVariant* parameters,
-         std::string& error) -> GVariant* {
+      [inhibitors](const std::string& path, const std::string& method, GVariant* parameters,
+                   std::string& error, GUnixFDList*& fds) -> GVariant* {
+        if (method == "Inhibit" && inhibitors != nullptr) {
+          int ends[2];
+          if (pipe(ends) != 0) return nullptr;
+          fds = g_unix_fd_list_new();
+          g_unix_fd_list_append(fds, ends[1], nullptr);
+          close(ends[1]);
+          std::lock_guard lock(inhibitors->mutex);
+          inhibitors->kept.push_back(ends[0]);
+          return g_variant_new("(h)", 0);
+        }
         if (path == "/org/freedesktop/login1" && method == "GetSessionByPID") {
           guint32 pid = 0;
           g_variant_get(parameters, "(u)", &pid);
@@ -213,6 +238,48 @@ TEST(EventsWatcher, LogindSignalsBecomeTheirLinesAndDriverCallsInOrder) {
     ASSERT_NE(at + 1, trail.end()) << line;
     EXPECT_EQ((at + 1)->rfind("driver: ", 0), 0u) << "the driver wrote nothing after " << line;
   }
+}
+
+// Whether the other end of a kept inhibitor was closed within the patience.
+bool released(int kept) {
+  pollfd watch{kept, POLLIN, 0};
+  if (poll(&watch, 1, 10'000) != 1) return false;
+  char byte;
+  return read(kept, &byte, 1) == 0;
+}
+
+TEST(EventsWatcher, SleepIsDelayedUntilItsNoticeIsHandled) {
+  Inhibitors inhibitors;
+  auto logind = stand_in_logind(false, true, &inhibitors);
+  Recorder recorder;
+  auto watcher = make_linux_event_source(desktop_options(),
+                                         providers(linux_events::make_logind_sleep_provider));
+  ASSERT_TRUE(watcher->start(recorder.handler()));
+  int first = -1;
+  {
+    std::lock_guard lock(inhibitors.mutex);
+    ASSERT_EQ(inhibitors.kept.size(), 1u) << "a delay inhibitor is held while awake";
+    first = inhibitors.kept[0];
+  }
+  const auto calls = logind->calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "Inhibit('sleep', 'Skydrift', 'The schedule pauses while the machine "
+                      "sleeps', 'delay')"),
+            calls.end());
+  logind->emit("/org/freedesktop/login1", kManagerIface, "PrepareForSleep",
+               g_variant_new("(b)", TRUE));
+  EXPECT_EQ(recorder.wait_for(1), std::vector<SystemEvent>{SystemEvent::sleep});
+  EXPECT_TRUE(released(first)) << "released once the sleep was handled";
+  logind->emit("/org/freedesktop/login1", kManagerIface, "PrepareForSleep",
+               g_variant_new("(b)", FALSE));
+  EXPECT_EQ(recorder.wait_for(2).back(), SystemEvent::wake);
+  for (int i = 0; i < 100; ++i) {
+    std::lock_guard lock(inhibitors.mutex);
+    if (inhibitors.kept.size() == 2) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  std::lock_guard lock(inhibitors.mutex);
+  EXPECT_EQ(inhibitors.kept.size(), 2u) << "taken again after the wake";
 }
 
 TEST(EventsWatcher, TheLockedHintAloneLocksAndAnInvalidatedActiveIsReadAgain) {

@@ -28,13 +28,9 @@ class DisplayPower final : public EventProvider {
  public:
   std::expected<void, std::string> start(EventContext& context) override {
     context_ = &context;
-    std::string mutter_error;
-    if (auto bus = context.session_bus(); bus && name_has_owner(*bus, kMutter)) {
+    auto bus = context.session_bus();
+    if (bus && name_has_owner(*bus, kMutter)) {
       bus_ = *bus;
-      if (auto mode = get_property(bus_, kMutter, kMutterPath, kMutter, "PowerSaveMode");
-          mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
-        on_ = screens_on_for_level(g_variant_get_int32(mode->get())).value_or(true);
-      }
       changes_ =
           subscribe_signal(bus_, kMutter, "org.freedesktop.DBus.Properties", "PropertiesChanged",
                            kMutterPath, kMutter, [this](GVariant* parameters) {
@@ -44,14 +40,20 @@ class DisplayPower final : public EventProvider {
                                report(g_variant_get_int32(mode->get()));
                              }
                            });
+      // Read after subscribing: a change in between is then seen twice, never missed.
+      if (auto mode = get_property(bus_, kMutter, kMutterPath, kMutter, "PowerSaveMode");
+          mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
+        on_ = screens_on_for_level(g_variant_get_int32(mode->get())).value_or(true);
+      }
       return {};
-    } else {
-      mutter_error = bus ? fmt::format("no {} on the session bus", kMutter) : bus.error();
     }
+    const std::string mutter_error =
+        bus ? fmt::format("no {} on the session bus", kMutter) : bus.error();
     auto link = context.x_display();
-    if (!link)
+    if (!link) {
       return std::unexpected(
           fmt::format("display notices: {}, and {}", mutter_error, link.error()));
+    }
     return watch_dpms(**link, mutter_error);
   }
 

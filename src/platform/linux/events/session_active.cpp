@@ -19,10 +19,6 @@ class SessionActive final : public EventProvider {
     path_ = *path;
     bus_ = *context.system_bus();
     context_ = &context;
-    auto active = get_property(bus_, kLogind, path_.c_str(), kSession, "Active");
-    if (active && g_variant_is_of_type(active->get(), G_VARIANT_TYPE_BOOLEAN)) {
-      active_ = g_variant_get_boolean(active->get()) != FALSE;
-    }
     changes_ = subscribe_signal(
         bus_, kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path_.c_str(),
         kSession, [this](GVariant* parameters) {
@@ -32,6 +28,11 @@ class SessionActive final : public EventProvider {
             set_active(g_variant_get_boolean(value->get()) != FALSE);
           }
         });
+    // Read after subscribing: a change in between is then seen twice, never missed.
+    auto active = get_property(bus_, kLogind, path_.c_str(), kSession, "Active");
+    if (active && g_variant_is_of_type(active->get(), G_VARIANT_TYPE_BOOLEAN)) {
+      active_ = g_variant_get_boolean(active->get()) != FALSE;
+    }
     return {};
   }
 

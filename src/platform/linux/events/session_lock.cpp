@@ -19,9 +19,6 @@ class SessionLock final : public EventProvider {
     path_ = *path;
     bus_ = *context.system_bus();
     context_ = &context;
-    auto hint = get_property(bus_, kLogind, path_.c_str(), kSession, "LockedHint");
-    locked_ = hint && g_variant_is_of_type(hint->get(), G_VARIANT_TYPE_BOOLEAN) &&
-              g_variant_get_boolean(hint->get());
     lock_ = subscribe_signal(bus_, kLogind, kSession, "Lock", path_.c_str(), nullptr,
                              [this](GVariant*) { set_locked(true); });
     unlock_ = subscribe_signal(bus_, kLogind, kSession, "Unlock", path_.c_str(), nullptr,
@@ -35,6 +32,10 @@ class SessionLock final : public EventProvider {
             set_locked(g_variant_get_boolean(value->get()) != FALSE);
           }
         });
+    // Read after subscribing: a change in between is then seen twice, never missed.
+    auto hint = get_property(bus_, kLogind, path_.c_str(), kSession, "LockedHint");
+    locked_ = hint && g_variant_is_of_type(hint->get(), G_VARIANT_TYPE_BOOLEAN) &&
+              g_variant_get_boolean(hint->get());
     return {};
   }
 

@@ -1,0 +1,230 @@
+#include "platform/linux/tray/linux_tray.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/linux/facts/x11_windows.hpp"
+#include "platform/linux/shell/assets.hpp"
+#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/tray/png_image.hpp"
+#include "platform/linux/tray/status_notifier.hpp"
+#include "platform/linux/tray/tray_core.hpp"
+#include "platform/linux/tray/xembed_icon.hpp"
+
+namespace skydrift::linux_tray {
+
+using linux_shell::gcast;
+
+namespace {
+
+constexpr const char* kItemIdKey = "skydrift-item-id";
+
+int desktop_scale() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+}
+
+bool name_has_owner(GDBusConnection* bus, const char* name) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+      2000, nullptr, &error);
+  if (error) g_error_free(error);
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
+}  // namespace
+
+struct LinuxTray::Impl {
+  TrayCore core;
+  bool built = false;
+  GDBusConnection* bus = nullptr;  // one reference; none without a session bus
+  guint watch_id = 0;
+  std::unique_ptr<XembedIcon> xembed;
+  std::unique_ptr<StatusNotifier> notifier;
+  bool notifier_shown = false;
+
+  ~Impl() {
+    if (watch_id != 0) g_bus_unwatch_name(watch_id);
+    xembed.reset();
+    notifier.reset();
+    if (core.menu) {
+      gtk_widget_destroy(core.menu);
+      g_object_unref(core.menu);
+    }
+    if (bus) g_object_unref(bus);
+  }
+
+  TrayKind kind() const {
+    if (notifier_shown) return TrayKind::status_notifier;
+    if (xembed) return TrayKind::xembed;
+    return TrayKind::none;
+  }
+
+  void show_xembed() {
+    notifier_shown = false;
+    if (!xembed) xembed = std::make_unique<XembedIcon>(core);
+  }
+
+  void show_status_notifier() {
+    if (!notifier) {
+      auto made = StatusNotifier::create(core, bus);
+      if (!made) {
+        show_xembed();
+        return;
+      }
+      notifier = std::move(*made);
+    }
+    notifier_shown = true;
+    xembed.reset();
+    core.slot.store(0);  // the host does not tell the slot
+    notifier->register_with_watcher([this](std::string error) {
+      // A watcher that refuses the item leaves the icon to the XEmbed tray.
+      if (!error.empty()) show_xembed();
+    });
+  }
+
+  static void watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+    static_cast<Impl*>(data)->show_status_notifier();
+  }
+  static void watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->built) self->show_xembed();
+  }
+
+  void apply_image(TrayImage image) {
+    core.image = std::move(image);
+    if (xembed) xembed->set_image(core.image);
+    if (notifier) notifier->set_image();
+  }
+};
+
+LinuxTray::LinuxTray() : impl_(std::make_shared<Impl>()) {}
+
+LinuxTray::~LinuxTray() = default;
+
+std::expected<void, std::string> LinuxTray::build(TraySpec spec) {
+  Impl& impl = *impl_;
+  if (impl.built) return std::unexpected(std::string("tray: the icon is already made"));
+  if (!gdk_display_get_default()) return std::unexpected(std::string("tray: no display"));
+  impl.core.spec = std::move(spec);
+  impl.core.image = impl.core.spec.image;
+  impl.core.scale.store(desktop_scale());
+  impl.core.menu = make_menu(impl.core.spec);
+  impl.built = true;
+
+  GError* error = nullptr;
+  impl.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (error) g_error_free(error);
+  if (impl.bus && name_has_owner(impl.bus, kWatcherName)) {
+    impl.show_status_notifier();
+  } else {
+    impl.show_xembed();
+  }
+  if (impl.bus) {
+    // The first answer restates the state found above; later ones switch.
+    impl.watch_id = g_bus_watch_name_on_connection(impl.bus, kWatcherName,
+                                                   G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                   &Impl::watcher_appeared, &Impl::watcher_vanished,
+                                                   impl_.get(), nullptr);
+  }
+  return {};
+}
+
+void LinuxTray::set_image(const TrayImage& image) {
+  struct Job {
+    std::weak_ptr<Impl> impl;
+    TrayImage image;
+  };
+  auto* pending = new Job{impl_, image};
+  // Runs at once on the main thread, else on its next round.
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (auto impl = job->impl.lock(); impl && impl->built) impl->apply_image(std::move(job->image));
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer data) { delete static_cast<Job*>(data); });
+}
+
+std::optional<Rect> LinuxTray::rect() const { return impl_->core.current_rect(); }
+
+double LinuxTray::scale_factor() const {
+  return impl_->built ? impl_->core.scale.load() : desktop_scale();
+}
+
+bool LinuxTray::has_icon(std::string_view id) const {
+  return impl_->built && impl_->core.spec.id == id;
+}
+
+TaskbarScale LinuxTray::taskbar_scale() const {
+  TaskbarScale scale;
+  scale.system_scale = impl_->core.scale.load();
+  if (auto dock = linux_facts::taskbar_window()) {
+    scale.taskbar_found = true;
+    // X11 has one scale factor for every monitor: the dock's is the desktop's.
+    scale.taskbar_scale = scale.system_scale;
+    if (auto bounds = linux_facts::window_rect(*dock)) scale.taskbar_height = bounds->height;
+  }
+  scale.slot_metric = impl_->core.slot.load();
+  return scale;
+}
+
+void LinuxTray::on_slot_changed(std::function<void()> handler) {
+  std::lock_guard lock(impl_->core.mutex);
+  impl_->core.slot_changed = std::move(handler);
+}
+
+std::optional<std::vector<std::uint8_t>> LinuxTray::icon_png(std::string_view name) const {
+  auto asset = linux_shell::icon_asset(std::string(name) + ".png");
+  if (!asset) return std::nullopt;
+  return std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end());
+}
+
+std::expected<TrayImage, std::string> LinuxTray::decode_png(
+    std::span<const std::uint8_t> png) const {
+  return linux_tray::decode_png(png);
+}
+
+TrayKind LinuxTray::kind() const { return impl_->kind(); }
+
+bool LinuxTray::embedded() const { return impl_->xembed && impl_->xembed->embedded(); }
+
+bool LinuxTray::menu_shown() const {
+  return impl_->core.menu && gtk_widget_get_mapped(impl_->core.menu);
+}
+
+std::optional<Rect> LinuxTray::menu_item_rect(std::string_view id) const {
+  if (!menu_shown()) return std::nullopt;
+  GList* items = gtk_container_get_children(gcast<GtkContainer>(impl_->core.menu));
+  std::optional<Rect> found;
+  const int scale = impl_->core.scale.load();
+  for (GList* it = items; it && !found; it = it->next) {
+    auto* item = static_cast<GtkWidget*>(it->data);
+    const auto* item_id = static_cast<const char*>(g_object_get_data(gcast<GObject>(item), kItemIdKey));
+    if (!item_id || id != item_id) continue;
+    GdkWindow* window = gtk_widget_get_window(item);
+    if (!window) continue;
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(window, &origin_x, &origin_y);
+    GtkAllocation box{};
+    gtk_widget_get_allocation(item, &box);
+    found = Rect{(origin_x + box.x) * scale, (origin_y + box.y) * scale,
+                 static_cast<std::uint32_t>(box.width * scale),
+                 static_cast<std::uint32_t>(box.height * scale)};
+  }
+  g_list_free(items);
+  return found;
+}
+
+}  // namespace skydrift::linux_tray

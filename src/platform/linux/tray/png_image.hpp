@@ -1,0 +1,25 @@
+// Tray images: PNG bytes decoded to straight RGBA, and RGBA turned into the pixbuf GTK shows
+// and the ARGB32 rows a StatusNotifierItem sends.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/tray.hpp"
+
+namespace skydrift::linux_tray {
+
+std::expected<TrayImage, std::string> decode_png(std::span<const std::uint8_t> png);
+
+// A new pixbuf holding a copy of the pixels; none for an empty image.
+GdkPixbuf* pixbuf_of(const TrayImage& image);
+
+// A, R, G, B per pixel (network byte order), rows top-down.
+std::vector<std::uint8_t> argb32_of(const TrayImage& image);
+
+}  // namespace skydrift::linux_tray
