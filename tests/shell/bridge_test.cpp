@@ -162,7 +162,7 @@ TEST(Bridge, AVideoPlaysFromTheScheme) {
       " -f lavfi -i 'sine=f=440:d=3' -c:v libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0"
       " -deadline realtime -c:a libopus -shortest '" + clip + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make a clip";
-  add_test_file("test/clip.webm", getenv("CLIP") ? getenv("CLIP") : clip);
+  add_test_file("test/clip.webm", clip);
   run_on_desktop([](Harness& h) { expect_video_plays(h, "clip.webm", 320, 200); });
   std::filesystem::remove_all(folder);
 }
@@ -174,22 +174,3 @@ TEST(Bridge, TheVideoOfTheBundlePlays) {
 
 }  // namespace
 }  // namespace skydrift::linux_shell::testing
-namespace skydrift::linux_shell::testing {
-TEST(Scratch, Blob) {
-  add_test_file("test/clip.webm", getenv("CLIP"));
-  run_on_desktop([](Harness& h) {
-    WebWindowSpec spec = page_window("show-1", "test/blank.html");
-    spec.hidden = false;
-    ASSERT_TRUE(h.shell.make_window(spec).has_value());
-    ASSERT_TRUE(h.calls.wait_for("loaded"));
-    auto r = ask_page(h, "show-1", R"(
-      (async () => { const b = await (await fetch('clip.webm')).blob();
-        const v = document.createElement('video'); document.body.appendChild(v);
-        v.onerror = () => window.__skydriftBridge.invoke('r', {err: v.error.code, size: b.size, type: b.type});
-        v.oncanplay = () => window.__skydriftBridge.invoke('r', {ok: 1, w: v.videoWidth});
-        v.src = URL.createObjectURL(b); })();)", "r");
-    ASSERT_TRUE(r);
-    printf("RESULT %s\n", r->args_json.c_str());
-  });
-}
-}

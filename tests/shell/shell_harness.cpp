@@ -84,7 +84,10 @@ AssetLookup test_assets() {
          "<!doctype html><html><body style='margin:0;background:transparent'>"
          "<video id=v autoplay playsinline></video><script>"
          "const v = document.getElementById('v');"
-         "v.src = new URLSearchParams(location.search).get('src'); let frames = 0; let told = false;"
+         // As the show page does: the whole file fetched, then played from memory.
+         "fetch(new URLSearchParams(location.search).get('src')).then((r) => r.blob())"
+         ".then((b) => { v.src = URL.createObjectURL(b); },"
+         " (e) => tell({error: 'fetch: ' + e.message}));" let frames = 0; let told = false;"
          "const tell = (extra) => { if (told) return; told = true;"
          " window.__skydriftBridge.invoke('video', Object.assign({frames, time: v.currentTime,"
          " width: v.videoWidth, height: v.videoHeight}, extra)); };"

@@ -42,13 +42,12 @@ void answer(WebKitURISchemeRequest* request, const AssetLookup& lookup) {
   SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
   const char* range_header = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
   auto range = byte_range_of(range_header ? range_header : "", size);
-  fmt::print(stderr, "SCHEME {} range={} size={}\n", *name, range_header ? range_header : "-", size);
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
-  (void)kContentPolicy;
+  soup_message_headers_replace(headers, "Content-Security-Policy", kContentPolicy);
 
   std::uint64_t first = 0;
   std::uint64_t length = size;
@@ -75,7 +74,6 @@ void answer(WebKitURISchemeRequest* request, const AssetLookup& lookup) {
   webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them
-  if (getenv("SIMPLE")) { webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(length), asset->content_type.c_str()); return; }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
