@@ -74,8 +74,8 @@ HOVER = (1100.0, 840.0)
 
 
 def path_points():
-    pts = [(-400.0, GROUND), (-100.0, GROUND), (200.0, GROUND), (460.0, GROUND - 4),
-           (640.0, GROUND - 70), (800.0, GROUND - 240), (940.0, 960.0)]
+    pts = [(-400.0, GROUND), (-100.0, GROUND), (200.0, GROUND), (430.0, GROUND),
+           (610.0, GROUND - 40), (790.0, GROUND - 180)]
     # a loop: up the right side, over the top upside down, down the left side
     cx, cy = LOOP_C
     for deg in list(range(40, -270, -35)) + [-270]:
@@ -183,10 +183,16 @@ class Motion:
         """(x, y, angle, lift) of the car's ground point; lift 0 on the road, 1 in the air."""
         if t <= HOLD_T:
             (x, y), ang = self.path.at(self.distance(t))
+            if y >= GROUND:  # the spline may dip a hair below the road
+                y, ang = GROUND, min(ang, 0.0)
             # level out while slowing into the hover, so the still picture is upright
             settle = smoothstep(HOLD_T - 1.6, HOLD_T - 0.1, t)
             ang = _unwind(ang) * (1.0 - settle)
             lift = smoothstep(T_LIFT - 0.2, T_LIFT + 0.5, t)
+            if ang < 0.0:
+                # near the road the nose rises about the rear wheel, not the middle
+                near = 1.0 - smoothstep(0.0, 500.0, GROUND - y)
+                y -= math.sin(-ang) * -WHEELS[0] * CAR_SCALE * near
             if t > HOLD_T - 1.2:  # a small bob while hovering in, fading to nothing
                 fade = 1.0 - smoothstep(HOLD_T - 1.2, HOLD_T, t)
                 y += 6.0 * math.sin((t - HOLD_T) * 7.0) * fade * fade
@@ -609,10 +615,10 @@ def draw_ground_shadow(cr, pose):
     g.add_color_stop_rgba(0.0, 0.0, 0.0, 0.0, 0.40 * k)
     g.add_color_stop_rgba(0.45, 0.0, 0.0, 0.0, 0.20 * k)
     g.add_color_stop_rgba(1.0, 0.0, 0.0, 0.0, 0.0)
-    cr.set_source(g)
+    cr.set_source(g)  # the gradient takes the squashed space it is set in
     cr.arc(0, 0, rad, 0, 2 * math.pi)
-    cr.restore()
     cr.fill()
+    cr.restore()
 
 
 # ---------------------------------------------------------------------------------------------

@@ -393,6 +393,24 @@ TEST(EventsWatcher, MutterPowerSaveModeGivesScreensOffAndOn) {
   EXPECT_EQ(recorder.seen(), expected);
 }
 
+TEST(EventsWatcher, TheScreensaverServiceIsHeardInsteadOfTheXServer) {
+  StandIn screensaver(getenv("DBUS_SESSION_BUS_ADDRESS"), "org.freedesktop.ScreenSaver",
+                      R"(<node><interface name="org.freedesktop.ScreenSaver">
+                           <signal name="ActiveChanged"><arg type="b"/></signal>
+                         </interface></node>)",
+                      {"/org/freedesktop/ScreenSaver"});
+  Recorder recorder;
+  auto watcher = make_linux_event_source(desktop_options(),
+                                         providers(linux_events::make_screensaver_provider));
+  ASSERT_TRUE(watcher->start(recorder.handler()));
+  ASSERT_EQ(std::system("xset s activate && xset s reset"), 0);  // not listened to now
+  screensaver.emit("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
+                   g_variant_new("(b)", TRUE));
+  EXPECT_EQ(recorder.wait_for(1), std::vector<SystemEvent>{SystemEvent::screensaver_check});
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(recorder.seen().size(), 1u);
+}
+
 TEST(EventsWatcher, NoBusAtAllIsNotedAndNothingBreaks) {
   auto options = desktop_options();
   options.system_bus_address = "unix:path=/nonexistent/skydrift-system-bus";

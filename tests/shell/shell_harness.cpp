@@ -83,19 +83,20 @@ AssetLookup test_assets() {
         {"test/video.html",
          "<!doctype html><html><body style='margin:0;background:transparent'>"
          "<video id=v autoplay playsinline></video><script>"
-         "const v = document.getElementById('v');"
-         // As the show page does: the whole file fetched, then played from memory.
-         "fetch(new URLSearchParams(location.search).get('src')).then((r) => r.blob())"
-         ".then((b) => { v.src = URL.createObjectURL(b); },"
-         " (e) => tell({error: 'fetch: ' + e.message}));" let frames = 0; let told = false;"
+         "const v = document.getElementById('v'); let frames = 0; let told = false;"
          "const tell = (extra) => { if (told) return; told = true;"
          " window.__skydriftBridge.invoke('video', Object.assign({frames, time: v.currentTime,"
          " width: v.videoWidth, height: v.videoHeight}, extra)); };"
          "const count = () => { frames++; if (frames >= 30) tell({}); else"
          " v.requestVideoFrameCallback(count); };"
          "v.requestVideoFrameCallback(count);"
-         "v.addEventListener('error', () => tell({error: String(v.error && (v.error.code + ' ' + v.error.message))}));"
+         "v.addEventListener('error', () => tell({error: String(v.error && v.error.code)}));"
          "setTimeout(() => tell({late: true}), 15000);"
+         // As the show page does: the whole file fetched, then played from memory.
+         "fetch(new URLSearchParams(location.search).get('src')).then((r) => r.blob())"
+         ".then((b) => { v.src = URL.createObjectURL(b);"
+         " return v.play().catch((e) => tell({error: 'play: ' + e.name})); },"
+         " (e) => tell({error: 'fetch: ' + e.message}));"
          "</script></body></html>"},
     };
     if (!name.starts_with("test/")) return page_asset(name);

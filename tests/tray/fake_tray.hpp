@@ -13,9 +13,9 @@ namespace skydrift::testing {
 
 class FakeTray : public Tray {
  public:
-  std::expected<void, std::string> build(TraySpec spec) override {
+  std::expected<void, std::string> build(TraySpec given) override {
     built = true;
-    this->spec = std::move(spec);
+    spec = std::move(given);
     return {};
   }
   void set_image(const TrayImage& image) override {

@@ -112,7 +112,9 @@ TEST(HandleTrayClick, OnlyTheLeftReleaseOpensThePanelWithTheIconsRectangle) {
     handle_tray_click(TrayClick{c.button, c.state, {1810, 1050}, icon},
                       [&](std::optional<Rect> rect) { opened.push_back(rect); });
     ASSERT_EQ(opened.size(), c.opens ? 1u : 0u);
-    if (c.opens) EXPECT_EQ(opened.front(), icon);
+    if (c.opens) {
+      EXPECT_EQ(opened.front(), icon);
+    }
   }
   std::vector<std::optional<Rect>> opened;
   handle_tray_click(TrayClick{TrayButton::left, TrayButtonState::up, {5, 6}, std::nullopt},

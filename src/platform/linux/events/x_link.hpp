@@ -26,8 +26,8 @@ class XLink {
 
   Display* display() const { return display_; }
   Window root() const { return DefaultRootWindow(display_); }
-  // Listeners stay for the link's life; a provider's listener must not outlive the provider,
-  // so providers register a shared flag they clear when they go (see ListenerToken).
+  // Every event goes to each listener still alive: a provider owns its listener, and the link
+  // forgets it once the provider has gone.
   void listen(std::shared_ptr<Listener> listener);
   // Reads and hands out every event already queued.
   void drain();

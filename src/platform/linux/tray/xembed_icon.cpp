@@ -68,8 +68,11 @@ struct XembedHandlers {
 
 XembedIcon::XembedIcon(TrayCore& core) : core_(core) {
   auto pixbuf = adopt(pixbuf_of(core_.image));
-  icon_ = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();
+  // Made hidden: naming a shown status icon upsets GDK's update freeze of its window.
+  icon_ = static_cast<GtkStatusIcon*>(
+      g_object_new(gtk_status_icon_get_type(), "visible", FALSE, nullptr));
   gtk_status_icon_set_name(icon_, core_.spec.id.c_str());
+  if (pixbuf) gtk_status_icon_set_from_pixbuf(icon_, pixbuf.get());
   gtk_status_icon_set_title(icon_, core_.spec.tooltip.c_str());
   gtk_status_icon_set_tooltip_text(icon_, core_.spec.tooltip.c_str());
   connect_signal(icon_, "button-press-event", &XembedHandlers::press, this);
