@@ -1,14 +1,18 @@
 // The process entry: the Linux platform objects, then the app's start-up and its loop.
 #include <fmt/core.h>
-#include <glib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "main/event_part.hpp"
+#include "main/page_command_part.hpp"
 #include "main/standins.hpp"
 #include "main/startup.hpp"
+#include "platform/linux/events/linux_event_source.hpp"
+#include "platform/linux/facts/linux_system_facts.hpp"
+#include "platform/linux/shell/linux_shell.hpp"
 #include "platform/linux/shell/main_loop.hpp"
 
 int main(int argc, char** argv) {
@@ -23,27 +27,22 @@ int main(int argc, char** argv) {
   }
   linux_shell::MainLoop& main_loop = **loop;
 
-  std::optional<std::string> config_folder;
-  if (const char* folder = g_get_user_config_dir(); folder != nullptr && *folder != '\0') {
-    config_folder = folder;
-  }
-
   StandinSingleInstance single_instance;
   StandinLoginItem login_item;
-  StandinShell shell({
-      .post = [&main_loop](std::function<void()> work) { main_loop.post(std::move(work)); },
-      .is_main_thread = [&main_loop] { return main_loop.is_main_thread(); },
-      .exit = [&main_loop](int code) { main_loop.request_exit(code); },
-  });
+  linux_shell::LinuxShell shell(main_loop);
   StandinTray tray;
-  StandinSystemFacts facts(config_folder);
-  StandinEventSource events;
+  auto facts = make_linux_system_facts();
+  auto events = make_linux_event_source();
+
+  AppParts parts = standin_parts();
+  parts.page_command = page_command_part();
+  parts.on_system_event = event_part();
 
   Startup startup{
-      .ports = {single_instance, login_item, shell, tray, facts, events},
-      .parts = standin_parts(),
+      .ports = {single_instance, login_item, shell, tray, *facts, *events},
+      .parts = std::move(parts),
       .config_folder = [&facts]() -> std::optional<std::filesystem::path> {
-        if (auto folder = facts.settings_folder()) return std::filesystem::path(*folder);
+        if (auto folder = facts->settings_folder()) return std::filesystem::path(*folder);
         return std::nullopt;
       },
       .run_loop = [&main_loop](Setup setup) { return main_loop.run(std::move(setup)); },

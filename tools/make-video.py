@@ -796,7 +796,7 @@ def encode(scene, out, frames, threads, crf, wav):
         "-tile-columns", "2", "-g", "240",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv",
-        "-c:a", "libopus", "-b:a", "160k",
+        "-c:a", "libopus", "-b:a", "192k",
         "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
         "-flags:a", "+bitexact",
         "-f", "webm", out,

@@ -45,7 +45,8 @@ struct AppParts {
   std::function<void(App&, const std::string& item_id)> on_tray_menu;
   std::function<void(App&, const TrayClick&)> on_tray_click;
   // Brings the icon in line with the setting, the theme and the size; logs "tray icon: {}".
-  std::function<void(App&)> refresh_tray_icon;
+  // True when it changed the icon.
+  std::function<bool(App&)> refresh_tray_icon;
   // Opens the panel on a thread of its own and returns at once.
   std::function<void(App&, std::string reason, std::optional<Rect> icon_rect)> open_panel;
   // The schedule's status changed: a shown panel is redrawn.

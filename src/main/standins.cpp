@@ -100,7 +100,10 @@ AppParts standin_parts() {
     }
   };
   auto tray_icon = std::make_shared<SayOnce>("tray icon: not built yet (no icon chosen)");
-  parts.refresh_tray_icon = [tray_icon](App&) { (*tray_icon)(); };
+  parts.refresh_tray_icon = [tray_icon](App&) {
+    (*tray_icon)();
+    return false;
+  };
   auto panel = std::make_shared<SayOnce>("panel: not built yet (it does not open)");
   parts.open_panel = [panel](App&, std::string, std::optional<Rect>) { (*panel)(); };
   parts.push_panel_state = [](App&) {};  // nothing is shown that could be redrawn

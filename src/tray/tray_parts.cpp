@@ -95,7 +95,7 @@ void wire_tray_parts(AppParts& parts) {
       if (app.parts().open_panel) app.parts().open_panel(app, "click", rect);
     });
   };
-  parts.refresh_tray_icon = [](App& app) { refresh_app_tray_icon(app); };
+  parts.refresh_tray_icon = [](App& app) { return refresh_app_tray_icon(app); };
 }
 
 }  // namespace skydrift

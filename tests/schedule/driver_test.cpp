@@ -283,6 +283,22 @@ TEST(DriverThread, WaitsWhileOffThenStartFiresThePhasesInRhythm) {
   EXPECT_TRUE((timer + 1)->starts_with("pomodoro: Work is over, Break 1:00 until "));
 }
 
+// Off with nobody away, the thread waits with no limit: even with a short poll interval it
+// neither probes nor reports a pass; a change wakes it at once.
+TEST(DriverThread, OffAndNobodyAwayMeansNoPolling) {
+  Rig rig(
+      {.mode = "hourly", .enabled = false}, 1, 3, [](Schedule& s) { s.announce(); }, 0.02);
+  rig.spawn();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(rig.rec->read([&] { return rig.rec->probes; }), 0);
+  EXPECT_EQ(rig.rec->read([&] { return rig.rec->changed; }), 0);
+
+  // Away while off: still no moment, but now the thread polls.
+  rig.driver->away("lock");
+  ASSERT_TRUE(rig.rec->wait_for([&] { return rig.rec->probes >= 2; }));
+  EXPECT_EQ(rig.driver->stats().fired, 0u);
+}
+
 TEST(DriverThread, AMomentWithinTheLeadGetsItsWindowAtOnce) {
   Rig rig(pomodoro(1, 5), 30, 4);  // the phase ends 2 real seconds after Start
   rig.spawn();

@@ -730,6 +730,48 @@ TEST(ScheduleModes, SetModeStartsTheNewModeAfresh) {
   EXPECT_FALSE(h.model.random_next);
 }
 
+// With a phase end one second overdue, the operations that tick first play it before their
+// own lines (even when the operation itself is then ignored); the others leave it for `tick`.
+TEST(ScheduleModel, OperationsThatTickFirstPlayADueMomentFirst) {
+  const std::string show = "show: pomodoro, Work over (1.000 s after its moment)";
+  struct Case {
+    std::string name;
+    std::function<void(Schedule&)> act;
+    bool ticks;
+  };
+  const std::vector<Case> cases{
+      {"set_enabled", [](Schedule& s) { s.set_enabled(false); }, true},
+      {"start (ignored)", [](Schedule& s) { s.start(); }, true},
+      {"pause", [](Schedule& s) { s.pause(); }, true},
+      {"resume (ignored)", [](Schedule& s) { s.resume(); }, true},
+      {"reset", [](Schedule& s) { s.reset(); }, true},
+      {"away", [](Schedule& s) { s.away("lock"); }, true},
+      {"set_mode", [](Schedule& s) { s.set_mode(ScheduleMode::hourly); }, true},
+      {"set_pomodoro_minutes", [](Schedule& s) { s.set_pomodoro_minutes(10, 10); }, false},
+      {"set_random_range", [](Schedule& s) { s.set_random_range(1, 2); }, false},
+      {"clock_changed", [](Schedule& s) { s.clock_changed(); }, false},
+      {"after_show", [](Schedule& s) { s.after_show("Play now"); }, false},
+      {"back", [](Schedule& s) { s.back("lock"); }, false},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.model.start();
+    h.take();
+    h.at(k14h + 25 * kMin + 1);
+    c.act(h.model);
+    const auto lines = h.take();
+    if (c.ticks) {
+      ASSERT_GE(lines.size(), 2u) << c.name;
+      EXPECT_EQ(lines[0], "pomodoro: Work is over, Break 5:00 until 14:30:00") << c.name;
+      EXPECT_EQ(lines[1], show) << c.name;
+      EXPECT_EQ(h.plays.size(), 1u) << c.name;
+    } else {
+      EXPECT_THAT(lines, ::testing::Not(::testing::Contains(show))) << c.name;
+      EXPECT_THAT(h.plays, IsEmpty()) << c.name;
+    }
+  }
+}
+
 TEST(ScheduleModes, SetModeTicksFirstSoADueMomentIsNotLost) {
   Harness h(true, ScheduleMode::hourly);
   h.at(k14h - 10);

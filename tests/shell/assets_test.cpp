@@ -1,14 +1,14 @@
 // The bundle compiled into the executable: what ui/ and icons/ held at build time.
 #include "platform/linux/shell/assets.hpp"
 
-#include "platform/linux/shell/asset_names.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "platform/linux/shell/asset_names.hpp"
 
 namespace skydrift::linux_shell {
 namespace {
@@ -26,8 +26,9 @@ std::vector<std::string> files_under(const std::filesystem::path& root) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
-    if (is_asset_name(name) && !name.starts_with('.') && name.find("/.") == std::string::npos &&
-        !name.ends_with('~')) {
+    const bool skipped = name.starts_with('.') || name.find("/.") != std::string::npos ||
+                         name.ends_with('~') || name.ends_with(".part") || name.ends_with(".tmp");
+    if (is_asset_name(name) && !skipped) {
       names.push_back(name);
     }
   }
@@ -47,8 +48,8 @@ TEST(Assets, EveryPageAssetHasItsBytesAndType) {
     auto asset = page_asset(name);
     ASSERT_TRUE(asset.has_value()) << name << ": " << asset.error();
     const auto expected = read(kSource / "ui" / name);
-    EXPECT_TRUE(std::equal(asset->bytes.begin(), asset->bytes.end(), expected.begin(),
-                           expected.end()))
+    EXPECT_TRUE(
+        std::equal(asset->bytes.begin(), asset->bytes.end(), expected.begin(), expected.end()))
         << name;
     EXPECT_EQ(asset->content_type, content_type_of(name)) << name;
   }

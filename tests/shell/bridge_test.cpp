@@ -3,9 +3,9 @@
 // bundle and cannot navigate away.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "shell_harness.hpp"
@@ -74,8 +74,11 @@ TEST(Bridge, RoundTrips) {
     }
 
     // Raw bytes are flagged, not turned into JSON.
-    ASSERT_TRUE(h.shell.evaluate("panel-1", "window.__skydriftBridge.invoke('raw', "
-                                            "new Uint8Array([1, 2, 3]))").has_value());
+    ASSERT_TRUE(h.shell
+                    .evaluate("panel-1",
+                              "window.__skydriftBridge.invoke('raw', "
+                              "new Uint8Array([1, 2, 3]))")
+                    .has_value());
     auto raw = h.calls.wait_for("raw");
     ASSERT_TRUE(raw.has_value());
     EXPECT_TRUE(raw->bytes);
@@ -85,8 +88,9 @@ TEST(Bridge, RoundTrips) {
     EXPECT_FALSE(plain->bytes);
 
     // The page cannot replace the bridge.
-    EXPECT_EQ(result_of(h, "window.__skydriftBridge = null; window.__skydriftBridge.invoke("
-                           "'result', {ok: 'kept'})"),
+    EXPECT_EQ(result_of(h,
+                        "window.__skydriftBridge = null; window.__skydriftBridge.invoke("
+                        "'result', {ok: 'kept'})"),
               (json{{"ok", "kept"}}));
     EXPECT_TRUE(h.shell.destroy("panel-1"));
   });
@@ -105,12 +109,14 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
                  " status: r.status, type: r.headers.get('Content-Type'), text: await r.text()}),"
                  " (e) => window.__skydriftBridge.invoke('result', {ok: false, failed: true}))");
     };
-    EXPECT_EQ(fetch("data.txt?x=1#y"), (json{{"ok", true}, {"status", 200},
+    EXPECT_EQ(fetch("data.txt?x=1#y"), (json{{"ok", true},
+                                             {"status", 200},
                                              {"type", "text/plain; charset=utf-8"},
                                              {"text", "hello"}}));
-    EXPECT_EQ(fetch("skydrift://app/test/data.txt"),
-              (json{{"ok", true}, {"status", 200}, {"type", "text/plain; charset=utf-8"},
-                    {"text", "hello"}}));
+    EXPECT_EQ(fetch("skydrift://app/test/data.txt"), (json{{"ok", true},
+                                                           {"status", 200},
+                                                           {"type", "text/plain; charset=utf-8"},
+                                                           {"text", "hello"}}));
     for (const std::string url :
          {"nothing.txt", "skydrift://app/test/%64ata.txt", "skydrift://other/test/data.txt",
           "skydrift://app/", "http://127.0.0.1:9/"}) {
@@ -121,8 +127,9 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
     ASSERT_TRUE(h.shell.evaluate("panel-1", "location.href = 'https://example.com/'").has_value());
     ASSERT_TRUE(h.shell.evaluate("panel-1", "window.open('https://example.com/')").has_value());
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(result_of(h, "window.__skydriftBridge.invoke('result', {marker: window.marker,"
-                           " href: location.href})"),
+    EXPECT_EQ(result_of(h,
+                        "window.__skydriftBridge.invoke('result', {marker: window.marker,"
+                        " href: location.href})"),
               (json{{"marker", 42}, {"href", "skydrift://app/test/blank.html"}}));
     // An app page may still be loaded.
     ASSERT_TRUE(h.shell.evaluate("panel-1", "location.href = 'skydrift://app/test/blank.html?2'")
@@ -160,7 +167,8 @@ TEST(Bridge, AVideoPlaysFromTheScheme) {
   const std::string make =
       "ffmpeg -loglevel error -y -f lavfi -i 'color=c=red@0.5:s=320x200:r=60:d=3,format=yuva420p'"
       " -f lavfi -i 'sine=f=440:d=3' -c:v libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0"
-      " -deadline realtime -c:a libopus -shortest '" + clip + "'";
+      " -deadline realtime -c:a libopus -shortest '" +
+      clip + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make a clip";
   add_test_file("test/clip.webm", clip);
   run_on_desktop([](Harness& h) { expect_video_plays(h, "clip.webm", 320, 200); });

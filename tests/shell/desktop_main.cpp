@@ -37,7 +37,9 @@ bool take_environment(const std::string& file) {
   return display;
 }
 
-int run(const std::string& command) { return std::system(command.c_str()); }
+int run(const std::string& command) {
+  return std::system(command.c_str());
+}
 
 }  // namespace
 
@@ -54,8 +56,8 @@ int main(int argc, char** argv) {
   // Two tries: a parallel test may take the display number this start picked.
   bool started = false;
   for (int attempt = 0; attempt < 2 && !started; ++attempt) {
-    started = run(script + " start --env " + env_file + " >/dev/null") == 0 &&
-              take_environment(env_file);
+    started =
+        run(script + " start --env " + env_file + " >/dev/null") == 0 && take_environment(env_file);
   }
   std::remove(env_file.c_str());
   if (!started) {

@@ -79,8 +79,8 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
       shown = x_window_facts(x.display, *xid);
       return shown && shown->viewable && shown->x == place.x && shown->y == place.y &&
              shown->width == place.width && shown->height == place.height;
-    })) << "at (" << shown->x << ", " << shown->y << ") " << shown->width << "x"
-        << shown->height;
+    })) << "at ("
+        << shown->x << ", " << shown->y << ") " << shown->width << "x" << shown->height;
     EXPECT_TRUE(shown->override_redirect);
     EXPECT_EQ(shown->depth, 32);
     EXPECT_EQ(shown->input_rectangles, 0);

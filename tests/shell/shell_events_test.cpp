@@ -1,8 +1,8 @@
 // The shell-event watch: another client's activation or a change of the stacking reaches the
 // handler on the main thread as the foreground event; after unwatch nothing does.
-#include "shell_harness.hpp"
-
 #include <atomic>
+
+#include "shell_harness.hpp"
 
 namespace skydrift::linux_shell::testing {
 namespace {
@@ -18,8 +18,8 @@ struct Events {
 };
 
 Window map_client(Display* display) {
-  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 300, 200,
-                                            150, 0, 0, BlackPixel(display, DefaultScreen(display)));
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 300, 200, 150,
+                                            0, 0, BlackPixel(display, DefaultScreen(display)));
   XMapWindow(display, window);
   XFlush(display);
   return window;

@@ -7,8 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -104,8 +104,8 @@ AssetLookup test_assets() {
       std::lock_guard lock(files_mutex);
       if (auto file = test_files.find(name); file != test_files.end()) {
         std::ifstream in(file->second, std::ios::binary);
-        auto bytes = std::make_shared<std::vector<std::uint8_t>>(
-            std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>());
         Asset asset;
         asset.bytes = std::span<const std::uint8_t>(bytes->data(), bytes->size());
         asset.owner = bytes;

@@ -58,8 +58,8 @@ struct Harness {
 
 // Test pages under "test/" (the rest from the real bundle): "test/blank.html" says
 // "loaded" with {marker, href} once its script has run; "test/data.txt" is "hello";
-// "test/video.html?src=URL" fetches URL, plays it from a blob and says "video" with {frames, time, width, height}
-// after 30 frames (or {error} / {late} after 15 s).
+// "test/video.html?src=URL" fetches URL, plays it from a blob and says "video" with {frames, time,
+// width, height} after 30 frames (or {error} / {late} after 15 s).
 AssetLookup test_assets();
 // Serves the file at `path` as the asset `name` (under "test/") from now on.
 void add_test_file(const std::string& name, const std::string& path);

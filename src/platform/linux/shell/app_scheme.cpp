@@ -25,7 +25,9 @@ void fail(WebKitURISchemeRequest* request, const std::string& message) {
   g_error_free(error);
 }
 
-void delete_owner(gpointer owner) { delete static_cast<std::shared_ptr<const void>*>(owner); }
+void delete_owner(gpointer owner) {
+  delete static_cast<std::shared_ptr<const void>*>(owner);
+}
 
 GBytes* slice_of(const Asset& asset, std::uint64_t first, std::uint64_t length) {
   auto* owner = new std::shared_ptr<const void>(asset.owner);
@@ -69,8 +71,7 @@ void answer(WebKitURISchemeRequest* request, const AssetLookup& lookup) {
   GBytes* body = slice_of(*asset, first, length);
   auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
   g_bytes_unref(body);
-  auto response =
-      adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
   webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them
@@ -81,7 +82,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   answer(request, *static_cast<AssetLookup*>(data));
 }
 
-void delete_lookup(gpointer data) { delete static_cast<AssetLookup*>(data); }
+void delete_lookup(gpointer data) {
+  delete static_cast<AssetLookup*>(data);
+}
 
 }  // namespace
 

@@ -7,8 +7,9 @@
 
 #include "platform/linux/shell/asset_names.hpp"
 
-extern "C" GResource* skydrift_assets_get_resource(void);
-extern "C" void skydrift_assets_register_resource(void);
+// From the generated bundle source (compiled as C++, so with C++ linkage).
+GResource* skydrift_assets_get_resource();
+void skydrift_assets_register_resource();
 
 namespace skydrift::linux_shell {
 
@@ -29,8 +30,8 @@ std::expected<Asset, std::string> lookup(std::string_view root, std::string_view
   if (!is_asset_name(name)) return std::unexpected(fmt::format("not an asset name: {}", name));
   const std::string path = fmt::format("{}{}", root, name);
   GError* error = nullptr;
-  GBytes* bytes = g_resource_lookup_data(bundle(), path.c_str(),
-                                         G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  GBytes* bytes =
+      g_resource_lookup_data(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (!bytes) {
     g_clear_error(&error);
     return std::unexpected(fmt::format("no such asset: {}", name));
@@ -78,7 +79,11 @@ std::expected<Asset, std::string> icon_asset(std::string_view name) {
   return lookup(kIconsRoot, name);
 }
 
-std::vector<std::string> page_asset_names() { return names_under(kPagesRoot); }
-std::vector<std::string> icon_asset_names() { return names_under(kIconsRoot); }
+std::vector<std::string> page_asset_names() {
+  return names_under(kPagesRoot);
+}
+std::vector<std::string> icon_asset_names() {
+  return names_under(kIconsRoot);
+}
 
 }  // namespace skydrift::linux_shell

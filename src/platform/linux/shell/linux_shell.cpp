@@ -20,13 +20,17 @@ namespace skydrift::linux_shell {
 
 namespace {
 
-std::string no_window(std::string_view label) { return fmt::format("no window {}", label); }
+std::string no_window(std::string_view label) {
+  return fmt::format("no window {}", label);
+}
 
 }  // namespace
 
 struct LinuxShell::State {
   State(MainLoop& main_loop, LinuxShellOptions shell_options)
-      : loop(main_loop), calls(main_loop), options(std::move(shell_options)),
+      : loop(main_loop),
+        calls(main_loop),
+        options(std::move(shell_options)),
         shell_events([this](NativeWindow window) { return is_own(window); }) {}
 
   MainLoop& loop;
@@ -169,9 +173,13 @@ LinuxShell::~LinuxShell() {
   if (state_->loop.is_main_thread()) state_->close_all();
 }
 
-void LinuxShell::run_on_main(std::function<void()> work) { state_->loop.post(std::move(work)); }
+void LinuxShell::run_on_main(std::function<void()> work) {
+  state_->loop.post(std::move(work));
+}
 
-bool LinuxShell::is_main_thread() const { return state_->loop.is_main_thread(); }
+bool LinuxShell::is_main_thread() const {
+  return state_->loop.is_main_thread();
+}
 
 std::expected<void, std::string> LinuxShell::make_window(const WebWindowSpec& spec) {
   if (is_main_thread()) {
@@ -304,7 +312,9 @@ std::optional<Monitor> LinuxShell::primary_monitor() const {
       .value_or(std::optional<Monitor>{});
 }
 
-void LinuxShell::exit(int code) { state_->loop.request_exit(code); }
+void LinuxShell::exit(int code) {
+  state_->loop.request_exit(code);
+}
 
 bool LinuxShell::web_engine_alive() const {
   std::lock_guard lock(state_->mutex);

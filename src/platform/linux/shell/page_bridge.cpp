@@ -51,7 +51,8 @@ struct ReplyHandle {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   ReplyHandle(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(static_cast<JSCContext*>(g_object_ref(c))) {}
+      : reply(webkit_script_message_reply_ref(r)),
+        context(static_cast<JSCContext*>(g_object_ref(c))) {}
   ReplyHandle(const ReplyHandle&) = delete;
   ReplyHandle& operator=(const ReplyHandle&) = delete;
   ~ReplyHandle() {
@@ -117,8 +118,7 @@ bool bool_property(JSCValue* object, const char* name) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   const BridgeSink& sink = **static_cast<std::shared_ptr<BridgeSink>*>(data);
-  auto pending =
-      std::make_shared<PendingReply>(reply, jsc_value_get_context(message), sink.loop);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), sink.loop);
   if (!jsc_value_is_object(message)) {
     pending->settle(std::unexpected(std::string("the bridge expects {command, args}")));
     return TRUE;
@@ -139,11 +139,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
-void free_sink(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<BridgeSink>*>(data); }
+void free_sink(gpointer data, GClosure*) {
+  delete static_cast<std::shared_ptr<BridgeSink>*>(data);
+}
 
 }  // namespace
 
-const char* bridge_script() { return kBridgeScript; }
+const char* bridge_script() {
+  return kBridgeScript;
+}
 
 gulong install_bridge(WebKitUserContentManager* content, std::shared_ptr<BridgeSink> sink) {
   WebKitUserScript* script =
@@ -151,8 +155,8 @@ gulong install_bridge(WebKitUserContentManager* content, std::shared_ptr<BridgeS
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  const gulong handler = connect_signal(content, kSignal, on_message,
-                                        new std::shared_ptr<BridgeSink>(std::move(sink)), free_sink);
+  const gulong handler = connect_signal(
+      content, kSignal, on_message, new std::shared_ptr<BridgeSink>(std::move(sink)), free_sink);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel,
                                                                          nullptr);
   return handler;

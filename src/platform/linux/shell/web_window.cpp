@@ -66,7 +66,9 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
   return TRUE;
 }
 
-gboolean keep_open(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+gboolean keep_open(GtkWidget*, GdkEvent*, gpointer) {
+  return TRUE;
+}
 
 WebKitSettings* page_settings(bool page_console) {
   WebKitSettings* settings = webkit_settings_new();
@@ -88,8 +90,8 @@ void set_background(WebWindow& window, std::uint32_t rgba) {
 
 std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
     const WebWindowSpec& spec, const std::string& url, WebKitWebContext* context,
-    GObjectPtr<WebKitUserContentManager> content, gulong bridge_handler,
-    const WindowHooks* hooks, bool page_console) {
+    GObjectPtr<WebKitUserContentManager> content, gulong bridge_handler, const WindowHooks* hooks,
+    bool page_console) {
   auto window = std::make_unique<WebWindow>();
   window->label = spec.label;
   window->overlay = spec.overlay;
@@ -132,10 +134,10 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   auto settings = adopt(page_settings(page_console));
   auto policies = adopt(webkit_website_policies_new_with_policies(
       "autoplay", WEBKIT_AUTOPLAY_ALLOW, static_cast<const char*>(nullptr)));
-  auto* view = static_cast<WebKitWebView*>(g_object_new(
-      webkit_web_view_get_type(), "web-context", context, "user-content-manager",
-      window->content.get(), "website-policies", policies.get(), "settings", settings.get(),
-      static_cast<const char*>(nullptr)));
+  auto* view = static_cast<WebKitWebView*>(
+      g_object_new(webkit_web_view_get_type(), "web-context", context, "user-content-manager",
+                   window->content.get(), "website-policies", policies.get(), "settings",
+                   settings.get(), static_cast<const char*>(nullptr)));
   const GdkRGBA background{window->red, window->green, window->blue, window->alpha};
   webkit_web_view_set_background_color(view, &background);
   connect_signal(view, "decide-policy", on_decide_policy, nullptr);
@@ -148,8 +150,8 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   window->view = view;
   gtk_widget_realize(toplevel);
   GdkWindow* gdk_window = gtk_widget_get_window(toplevel);
-  if (!gdk_window || !g_type_check_instance_is_a(gcast<GTypeInstance>(gdk_window),
-                                                 gdk_x11_window_get_type())) {
+  if (!gdk_window ||
+      !g_type_check_instance_is_a(gcast<GTypeInstance>(gdk_window), gdk_x11_window_get_type())) {
     destroy_web_window(*window);
     return std::unexpected(std::string("the window has no X11 window"));
   }

@@ -40,8 +40,8 @@ struct WebWindow {
 // `content` already carries the bridge.
 std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
     const WebWindowSpec& spec, const std::string& url, WebKitWebContext* context,
-    GObjectPtr<WebKitUserContentManager> content, gulong bridge_handler,
-    const WindowHooks* hooks, bool page_console);
+    GObjectPtr<WebKitUserContentManager> content, gulong bridge_handler, const WindowHooks* hooks,
+    bool page_console);
 
 void destroy_web_window(WebWindow& window);
 

@@ -1,0 +1,51 @@
+// The app as start-up runs it, with the Linux tray and the tray's own parts in place of their
+// stand-ins: the window shell, the tray and the system facts are real; the rest stand in.
+// The desktop tests drive it from outside as a user would.
+#include <fmt/core.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/standins.hpp"
+#include "main/startup.hpp"
+#include "platform/linux/facts/linux_system_facts.hpp"
+#include "platform/linux/shell/linux_shell.hpp"
+#include "platform/linux/shell/main_loop.hpp"
+#include "platform/linux/tray/linux_tray.hpp"
+#include "tray/tray_parts.hpp"
+
+int main(int argc, char** argv) {
+  using namespace skydrift;
+  std::vector<std::string> args(argv, argv + argc);
+
+  auto loop = linux_shell::MainLoop::create();
+  if (!loop) {
+    fmt::print(stderr, "{}\n", loop.error());
+    return 1;
+  }
+  linux_shell::MainLoop& main_loop = **loop;
+
+  StandinSingleInstance single_instance;
+  StandinLoginItem login_item;
+  linux_shell::LinuxShell shell(main_loop);
+  linux_tray::LinuxTray tray;
+  auto facts = make_linux_system_facts();
+  StandinEventSource events;
+
+  AppParts parts = standin_parts();
+  wire_tray_parts(parts);
+
+  Startup startup{
+      .ports = {single_instance, login_item, shell, tray, *facts, events},
+      .parts = std::move(parts),
+      .config_folder = [&facts]() -> std::optional<std::filesystem::path> {
+        if (auto folder = facts->settings_folder()) return std::filesystem::path(*folder);
+        return std::nullopt;
+      },
+      .run_loop = [&main_loop](Setup setup) { return main_loop.run(std::move(setup)); },
+      .args = std::move(args),
+  };
+  return run_app(std::move(startup));
+}
