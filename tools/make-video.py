@@ -645,9 +645,6 @@ class Scene:
             self.spins[f] = spin
             prev = (t, pose)
 
-    def pose(self, f):
-        return self.motion.pose(frame_scene_time(f))
-
     def render(self, f, surface):
         t = frame_scene_time(f)
         pose = self.motion.pose(t)

@@ -176,8 +176,11 @@ def pixels(rows):
 
 
 def icons():
-    w, h, _ = read_png(os.path.join(ICONS, "128x128.png"))
-    check((w, h) == (128, 128), f"icons/128x128.png is {w}x{h}")
+    try:
+        w, h, _ = read_png(os.path.join(ICONS, "128x128.png"))
+        check((w, h) == (128, 128), f"icons/128x128.png is {w}x{h}")
+    except (OSError, ValueError) as e:
+        check(False, f"icons/128x128.png: {e}")
     with open(os.path.join(ROOT, "ui", "app-icon.svg"), encoding="utf-8") as fh:
         svg = fh.read()
     check('width="128"' in svg and 'height="128"' in svg, "ui/app-icon.svg is 128 x 128")
@@ -190,7 +193,11 @@ def icons():
             path = os.path.join(ICONS, name)
             if not os.path.exists(path):
                 continue
-            w, h, rows = read_png(path)
+            try:
+                w, h, rows = read_png(path)
+            except ValueError as e:
+                check(False, str(e))
+                continue
             if (w, h) != (n, n):
                 check(False, f"{name} is {w}x{h}")
                 continue

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace skydrift::testing {
 
@@ -17,7 +20,7 @@ class DesktopEnvironment : public ::testing::Environment {
                                  std::to_string(getpid()) + ".env";
     const std::string command =
         std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop start --env '" + env_file + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "the virtual desktop did not start";
+    if (std::system(command.c_str()) != 0) fail("the virtual desktop did not start");
     std::ifstream file(env_file);
     std::string line;
     while (std::getline(file, line)) {
@@ -34,7 +37,7 @@ class DesktopEnvironment : public ::testing::Environment {
       if (name == "SKYDRIFT_DESKTOP_DIR") dir_ = value;
     }
     std::remove(env_file.c_str());
-    ASSERT_FALSE(dir_.empty()) << "no desktop folder in " << env_file;
+    if (dir_.empty()) fail("no desktop folder in " + env_file);
   }
 
   void TearDown() override {
@@ -45,6 +48,12 @@ class DesktopEnvironment : public ::testing::Environment {
   }
 
  private:
+  // A desktop that does not start fails the test (GoogleTest would only skip it).
+  [[noreturn]] static void fail(const std::string& why) {
+    std::fprintf(stderr, "desktop environment: %s\n", why.c_str());
+    std::exit(1);
+  }
+
   std::string dir_;
 };
 

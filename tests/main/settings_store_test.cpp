@@ -162,17 +162,24 @@ TEST(SettingsStore, PanelSetChangesSavesAndTells) {
     TempFolder folder;
     const auto path = settings_path_in(folder.path());
     Panel panel(Settings{}, path);
+    Settings expected;
+    c.expect(expected);
+    // Every hook comes after the save: the file already holds the new record.
+    int hooks_before_save = 0;
+    const auto after_save = [&] {
+      if (read_file(path) != render_settings(expected)) ++hooks_before_save;
+    };
     std::vector<Settings> told;
     std::optional<bool> muted_hook, login_hook;
     PanelSetHooks hooks{
-        [&](const Settings& s) { told.push_back(s); },
-        [&](bool muted) { muted_hook = muted; },
-        [&](bool login) { login_hook = login; },
+        [&](const Settings& s) { told.push_back(s), after_save(); },
+        [&](bool muted) { muted_hook = muted, after_save(); },
+        [&](bool login) { login_hook = login, after_save(); },
     };
     panel_set_settings(panel, c.key, c.value, hooks);
-
-    Settings expected;
-    c.expect(expected);
+    if (c.saved) {
+      EXPECT_EQ(hooks_before_save, 0) << what;
+    }
     EXPECT_EQ(settings_snapshot(panel), expected) << what;
     EXPECT_EQ(std::filesystem::exists(path), c.saved) << what;
     if (c.saved) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -92,7 +93,18 @@ TEST(Bridge, RoundTrips) {
                         "window.__skydriftBridge = null; window.__skydriftBridge.invoke("
                         "'result', {ok: 'kept'})"),
               (json{{"ok", "kept"}}));
+    // A reply that comes after its window has gone is dropped quietly.
+    std::promise<PageCall> late;
+    h.calls.answer("late", [&late](PageCall call) { late.set_value(std::move(call)); });
+    ASSERT_TRUE(h.shell.evaluate("panel-1", "window.__skydriftBridge.invoke('late', {})"));
+    auto pending = late.get_future();
+    ASSERT_EQ(pending.wait_for(kPatience), std::future_status::ready);
+    PageCall call = pending.get();
     EXPECT_TRUE(h.shell.destroy("panel-1"));
+    call.reply(std::string("null"));
+    ASSERT_TRUE(h.shell.make_window(page_window("panel-2")).has_value());
+    EXPECT_TRUE(h.calls.wait_for("loaded").has_value());
+    EXPECT_TRUE(h.shell.destroy("panel-2"));
   });
 }
 
@@ -122,6 +134,16 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
           "skydrift://app/", "http://127.0.0.1:9/"}) {
       EXPECT_EQ(fetch(url), (json{{"ok", false}, {"failed", true}})) << url;
     }
+
+    // The content policy is what stops a load from outside, not just a missing server.
+    EXPECT_EQ(result_of(h,
+                        "new Promise((resolve) => {"
+                        " document.addEventListener('securitypolicyviolation',"
+                        " (e) => resolve(e.effectiveDirective), {once: true});"
+                        " fetch('http://127.0.0.1:9/x').catch(() => {});"
+                        " setTimeout(() => resolve('none'), 5000); })"
+                        ".then((blocked) => window.__skydriftBridge.invoke('result', {blocked}))"),
+              (json{{"blocked", "connect-src"}}));
 
     // Navigation away is refused: the same document is still there afterwards.
     ASSERT_TRUE(h.shell.evaluate("panel-1", "location.href = 'https://example.com/'").has_value());

@@ -15,6 +15,7 @@
 #include "main/settings.hpp"
 #include "main/settings_store.hpp"
 #include "main/standins.hpp"
+#include "main/wiring.hpp"
 #include "modes/app_log.hpp"
 #include "panel/panel.hpp"
 
@@ -89,8 +90,10 @@ class RecordingTray final : public Tray {
  public:
   std::expected<void, std::string> result;
   std::optional<TraySpec> built;
+  std::function<void()> on_build;  // sees the state of the world when the tray is built
   std::expected<void, std::string> build(TraySpec spec) override {
     built = std::move(spec);
+    if (on_build) on_build();
     return result;
   }
   void set_image(const TrayImage&) override {}
@@ -113,6 +116,7 @@ struct Rig {
   testing::FakeFacts facts;
   ScriptedEvents events;
   std::vector<std::string> panel_opens;
+  std::function<void()> on_panel_open;
   int refreshes = 0;
   std::unique_ptr<App> app;
 
@@ -120,8 +124,12 @@ struct Rig {
     AppParts parts;
     parts.open_panel = [this](App&, std::string reason, std::optional<Rect> rect) {
       panel_opens.push_back(reason + (rect ? " with a rectangle" : ""));
+      if (on_panel_open) on_panel_open();
     };
-    parts.refresh_tray_icon = [this](App&) { ++refreshes; };
+    parts.refresh_tray_icon = [this](App&) {
+      ++refreshes;
+      return true;
+    };
     app = std::make_unique<App>(Ports{single_instance, login_item, shell, tray, facts, events},
                                 std::move(parts));
   }
@@ -175,6 +183,60 @@ TEST(Setup, FirstLaunchWritesTheFileEnablesTheLoginItemAndOpensThePanel) {
   App* const* panel_handle = panel_app_handle().get();
   App* const* show_handle = show_app_handle().get();
   EXPECT_TRUE(panel_handle && show_handle && *panel_handle == *show_handle);
+}
+
+// Steps 13, 15 and 17 in their order: the file is written with the login flag before the tray
+// is built, and rewritten with the first-run flag before the panel opens. The log has the
+// version line first, then the schedule's announcement, then the events line.
+TEST(Setup, FirstLaunchSavesBeforeTheTrayAndAgainBeforeThePanel) {
+  TempFolder folder;
+  const auto path = folder.path() / "com.brightmoor.skydrift" / "settings.json";
+  Rig& rig = new_rig();
+  std::string at_tray, at_panel;
+  rig.tray.on_build = [&] { at_tray = read_file(path); };
+  rig.on_panel_open = [&] { at_panel = read_file(path); };
+  const std::size_t lines_before = app_log().all_lines().size();
+  ASSERT_TRUE(setup_app(*rig.app, folder.path()));
+
+  Settings login_set;
+  login_set.login_item_set_on_first_launch = true;
+  EXPECT_EQ(at_tray, render_settings(login_set));
+  Settings shown = login_set;
+  shown.first_run_panel_shown = true;
+  EXPECT_EQ(at_panel, render_settings(shown));
+
+  std::vector<std::string> mine;
+  for (const auto& line : app_log().all_lines()) mine.push_back(line.substr(13));
+  ASSERT_LT(lines_before, mine.size());
+  mine.erase(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(lines_before));
+  const auto at = [&](const std::string& line) {
+    return std::find(mine.begin(), mine.end(), line) - mine.begin();
+  };
+  const auto version = at(std::string("Skydrift ") + kBuildIdentity);
+  const auto schedule = at("schedule: mode pomodoro, switch on");
+  const auto events = at(std::string(kEventsWatched));
+  ASSERT_LT(events, static_cast<std::ptrdiff_t>(mine.size()));
+  EXPECT_LT(version, schedule);
+  EXPECT_LT(schedule, events);
+}
+
+// The schedule's switch-on hook saves `Enabled` true through the settings store.
+TEST(Wiring, SwitchedOnSavesEnabled) {
+  TempFolder folder;
+  const auto path = settings_path_in(folder.path());
+  Rig& rig = new_rig();
+  Settings off;
+  off.enabled = false;
+  ASSERT_TRUE(rig.app->state().manage(std::make_shared<Panel>(off, path)));
+  const schedule::ScheduleHooks hooks = schedule_hooks(*rig.app);
+  ASSERT_TRUE(hooks.switched_on);
+  hooks.switched_on();
+  Settings on;
+  EXPECT_EQ(read_file(path), render_settings(on));
+  EXPECT_TRUE(settings_snapshot(*rig.app->state().try_get<Panel>()).enabled);
+  // No show state registered: nothing is on, and play has nowhere to go.
+  EXPECT_FALSE(hooks.is_busy());
+  EXPECT_FALSE(hooks.quiet());
 }
 
 TEST(Setup, LaterLaunchRewritesTheFileAndOpensNothing) {

@@ -98,8 +98,8 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   window->hooks = hooks;
   window->content = std::move(content);
   window->bridge_handler = bridge_handler;
+  // A transparent window paints nothing under the page; any other one is opaque.
   set_background(*window, spec.transparent ? 0 : spec.background_rgba | 0xFF);
-  if (!spec.transparent) window->alpha = 1;
 
   GtkWidget* toplevel = gtk_window_new(spec.overlay ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = gcast<GtkWindow>(toplevel);

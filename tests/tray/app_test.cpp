@@ -1,0 +1,157 @@
+// The app with the Linux tray, driven from outside as a user would: its icon appears in tint2's
+// tray, "Play now" of the right-click menu starts a show, "Quit" ends the process with code 0.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_support.hpp"
+#include "platform/types.hpp"
+
+extern char** environ;
+
+namespace skydrift::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    pclose(pipe);
+  }
+  return text;
+}
+
+// The visible windows of a process with their rectangles (xdotool's view).
+std::vector<Rect> visible_windows(pid_t pid) {
+  std::vector<Rect> windows;
+  std::istringstream ids(output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                   " 2>/dev/null"));
+  std::string id;
+  while (ids >> id) {
+    std::istringstream shell(output_of("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+    Rect rect;
+    std::string line;
+    while (std::getline(shell, line)) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const long value = std::stol(line.substr(eq + 1));
+      if (key == "X") rect.x = static_cast<std::int32_t>(value);
+      if (key == "Y") rect.y = static_cast<std::int32_t>(value);
+      if (key == "WIDTH") rect.width = static_cast<std::uint32_t>(value);
+      if (key == "HEIGHT") rect.height = static_cast<std::uint32_t>(value);
+    }
+    if (rect.width > 1 && rect.height > 1 && rect.x >= 0 && rect.y >= 0) windows.push_back(rect);
+  }
+  return windows;
+}
+
+// The first window of the process that `pick` accepts, within `limit`.
+std::optional<Rect> wait_for_window(pid_t pid, const std::function<bool(const Rect&)>& pick,
+                                    std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto& rect : visible_windows(pid)) {
+      if (pick(rect)) return rect;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return std::nullopt;
+}
+
+std::string at(std::int32_t x, std::int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
+
+class TrayApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char* argv[] = {const_cast<char*>(SKYDRIFT_TRAY_APP), nullptr};
+    started_ = std::chrono::steady_clock::now();
+    ASSERT_EQ(posix_spawn(&pid_, SKYDRIFT_TRAY_APP, nullptr, nullptr, argv, environ), 0);
+  }
+  void TearDown() override {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit status once the process ended within `limit`, else none.
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+  // The icon: a small window of the app on the dock at the bottom.
+  std::optional<Rect> icon() {
+    return wait_for_window(pid_, [](const Rect& r) { return r.width <= 64 && r.y > 1000; });
+  }
+  // Right-clicks the icon and clicks the menu's item at `fraction` of its height.
+  void choose(const Rect& icon_rect, double fraction) {
+    const auto cx = icon_rect.x + static_cast<std::int32_t>(icon_rect.width / 2);
+    const auto cy = icon_rect.y + static_cast<std::int32_t>(icon_rect.height / 2);
+    ASSERT_TRUE(xdotool("mousemove " + at(cx, cy) + " click 3"));
+    const auto menu = wait_for_window(
+        pid_, [&](const Rect& r) { return r.height > 30 && r.height < 200 && r.width < 400; });
+    ASSERT_TRUE(menu) << "no menu after the right click";
+    std::this_thread::sleep_for(200ms);
+    const auto x = menu->x + static_cast<std::int32_t>(menu->width / 2);
+    const auto y = menu->y + static_cast<std::int32_t>(menu->height * fraction);
+    ASSERT_TRUE(xdotool("mousemove " + at(x, y) + " click 1"));
+  }
+
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::chrono::steady_clock::time_point started_;
+};
+
+TEST_F(TrayApp, PlayNowFromTheMenuStartsAShowAndQuitEndsWithCodeZero) {
+  const auto found = icon();
+  ASSERT_TRUE(found) << "the icon did not appear in the tray";
+  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              started_);
+  std::cout << "tray: icon in the tray " << took.count() << " ms after the process started\n";
+
+  // "Play now" is the first item, "Quit" the last (after a separator).
+  ASSERT_NO_FATAL_FAILURE(choose(*found, 0.25));
+  const auto show = wait_for_window(pid_, [](const Rect& r) { return r.width > 1000; }, 15s);
+  EXPECT_TRUE(show) << "no show window after Play now";
+
+  ASSERT_NO_FATAL_FAILURE(choose(*found, 0.8));
+  const auto status = wait_exit(10s);
+  ASSERT_TRUE(status) << "Quit did not end the process";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(TrayApp, ALeftClickLeavesTheMenuClosedAndTheAppRunning) {
+  const auto found = icon();
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(xdotool("mousemove " + at(found->x + 12, found->y + 12) + " click 1"));
+  std::this_thread::sleep_for(500ms);
+  for (const auto& r : visible_windows(pid_)) {
+    EXPECT_FALSE(r.height > 30 && r.height < 200) << "a menu opened on the left button";
+  }
+  EXPECT_FALSE(wait_exit(100ms)) << "the app ended";
+}
+
+}  // namespace
+}  // namespace skydrift::testing
