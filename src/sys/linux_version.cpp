@@ -9,8 +9,8 @@ namespace {
 bool valid_key(std::string_view key) {
   if (key.empty()) return false;
   for (char c : key) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                    (c >= '0' && c <= '9') || c == '_';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -65,7 +65,8 @@ OsRelease parse_os_release(std::string_view text) {
     if (eq == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, eq);
     if (!valid_key(key)) continue;
-    if (auto value = unquote(line.substr(eq + 1))) fields.insert_or_assign(std::string(key), *value);
+    if (auto value = unquote(line.substr(eq + 1)))
+      fields.insert_or_assign(std::string(key), *value);
   }
   return fields;
 }

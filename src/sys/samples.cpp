@@ -6,7 +6,9 @@ namespace skydrift {
 
 namespace {
 
-std::uint64_t difference(std::uint64_t from, std::uint64_t to) { return to > from ? to - from : 0; }
+std::uint64_t difference(std::uint64_t from, std::uint64_t to) {
+  return to > from ? to - from : 0;
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ double percent_of_all_cores(double percent_of_one_core, std::uint32_t processors
   return percent_of_one_core / static_cast<double>(std::max<std::uint32_t>(1, processors));
 }
 
-double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1'048'576.0; }
+double megabytes(std::uint64_t bytes) {
+  return static_cast<double>(bytes) / 1'048'576.0;
+}
 
 std::uint64_t ticks_to_100ns(std::uint64_t ticks, std::uint64_t ticks_per_second) {
   if (ticks_per_second == 0) return 0;

@@ -62,9 +62,9 @@ TEST(BusFacts, ThemeFromThePortalThenGtkSettings) {
     bool read_one;
     bool dark, light;
   };
-  for (const Case c : {Case{1, true, true, false}, Case{2, true, false, true},
-                       Case{1, false, true, false}, Case{0, true, false, false},
-                       Case{7, true, false, false}}) {
+  for (const Case c :
+       {Case{1, true, true, false}, Case{2, true, false, true}, Case{1, false, true, false},
+        Case{0, true, false, false}, Case{7, true, false, false}}) {
     auto service = portal(c.scheme, c.read_one);
     ASSERT_TRUE(service->ok());
     EXPECT_EQ(facts->apps_theme_dark(), c.dark) << c.scheme << " " << c.read_one;
@@ -134,7 +134,8 @@ TEST(BusFacts, AwayFactsFromLogindAndTheScreensaver) {
   {
     Logind logind;
     ASSERT_TRUE(logind.service->ok());
-    const std::vector<AwayFact> here = {{"lock", false}, {"session", false}, {"screensaver", false}};
+    const std::vector<AwayFact> here = {
+        {"lock", false}, {"session", false}, {"screensaver", false}};
     EXPECT_EQ(facts->away_facts(), here);
     logind.locked = true;
     logind.active = false;

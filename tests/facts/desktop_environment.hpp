@@ -3,13 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace skydrift::testing {
 
@@ -18,8 +17,8 @@ class DesktopEnvironment : public ::testing::Environment {
   void SetUp() override {
     const std::string env_file = std::string(::testing::TempDir()) + "skydrift-facts-desktop-" +
                                  std::to_string(getpid()) + ".env";
-    const std::string command =
-        std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop start --env '" + env_file + "' >/dev/null";
+    const std::string command = "timeout 60 '" + std::string(SKYDRIFT_SOURCE_DIR) +
+                                "/scripts/desktop' start --env '" + env_file + "' >/dev/null";
     if (std::system(command.c_str()) != 0) fail("the virtual desktop did not start");
     std::ifstream file(env_file);
     std::string line;

@@ -26,9 +26,8 @@ std::size_t seen() {
 }
 
 void click(int x, int y, int button) {
-  const std::string command =
-      "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " +
-      std::to_string(button);
+  const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                              " click " + std::to_string(button);
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 

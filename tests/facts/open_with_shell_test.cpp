@@ -1,7 +1,6 @@
 // Opening URLs and documents goes to the desktop's default handler, with the text passed as
 // one argument and no shell in between.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -55,9 +54,10 @@ TEST(OpenWithShell, TheDefaultHandlerGetsTheUrlOrTheDocument) {
   ASSERT_TRUE(testing::eventually([&] { return read(record).size() > url.size() + 1; }));
   const std::string second = read(record).substr(url.size() + 1);
   EXPECT_TRUE(second.starts_with("file://") || second.starts_with("/")) << second;
-  EXPECT_TRUE(second == report.string() + "\n" ||
-              second == "file://" + fs::path(report).string().replace(
-                                        report.string().rfind(' '), 1, "%20") + "\n")
+  EXPECT_TRUE(
+      second == report.string() + "\n" ||
+      second == "file://" +
+                    fs::path(report).string().replace(report.string().rfind(' '), 1, "%20") + "\n")
       << second;
 
   const auto unknown = facts->open_with_shell("skydrift-nobody-handles-this://x");

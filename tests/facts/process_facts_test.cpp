@@ -2,7 +2,6 @@
 // processes, started below this test (child and grandchild), beside a foreign one and one
 // below a process that is not kept.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -59,8 +59,8 @@ TEST(Screenshot, AWindowDrawnOverTheBackgroundRowsTopDown) {
     shot = facts->screenshot(rect);
     return shot && count(*shot, red) == 100u * 40;
   })) << (shot ? "the window did not show as drawn" : shot.error());
-  EXPECT_EQ(at(*shot, 10, 0), red);        // the window's top-left corner
-  EXPECT_EQ(at(*shot, 109, 39), red);      // its bottom-right corner
+  EXPECT_EQ(at(*shot, 10, 0), red);    // the window's top-left corner
+  EXPECT_EQ(at(*shot, 109, 39), red);  // its bottom-right corner
   EXPECT_EQ(at(*shot, 9, 0), desktop_colour());
   EXPECT_EQ(at(*shot, 110, 39), desktop_colour());
   EXPECT_EQ(at(*shot, 50, 40), desktop_colour());  // below it: the background
@@ -73,14 +73,9 @@ TEST(Screenshot, EmptyOrOffScreenRectanglesAreErrors) {
   const int width = DisplayWidth(x.get(), DefaultScreen(x.get()));
   const int height = DisplayHeight(x.get(), DefaultScreen(x.get()));
   const Rect bad[] = {
-      {10, 10, 0, 10},
-      {10, 10, 10, 0},
-      {-1, 10, 10, 10},
-      {10, -5, 10, 10},
-      {width - 5, 10, 10, 10},
-      {10, height - 1, 10, 2},
-      {2147483600, 0, 100, 100},
-      {0, 0, 4294967295u, 1},
+      {10, 10, 0, 10},           {10, 10, 10, 0},         {-1, 10, 10, 10},
+      {10, -5, 10, 10},          {width - 5, 10, 10, 10}, {10, height - 1, 10, 2},
+      {2147483600, 0, 100, 100}, {0, 0, 4294967295u, 1},
   };
   for (const auto& rect : bad) {
     const auto shot = facts->screenshot(rect);

@@ -36,7 +36,8 @@ GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gc
     return nullptr;
   }
   GVariant* value = it->second();
-  if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no value of %s", property);
+  if (!value)
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no value of %s", property);
   return value;
 }
 
@@ -72,9 +73,9 @@ StandInService::StandInService(GBusType bus, std::string name, std::vector<Objec
         g_clear_error(&error);
         break;
       }
-      const guint id = g_dbus_connection_register_object(
-          connection_, object.path.c_str(), served->node->interfaces[0], &kVTable,
-          &served->object, nullptr, &error);
+      const guint id = g_dbus_connection_register_object(connection_, object.path.c_str(),
+                                                         served->node->interfaces[0], &kVTable,
+                                                         &served->object, nullptr, &error);
       if (!id) {
         ok_ = false;
         g_clear_error(&error);

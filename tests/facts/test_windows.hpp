@@ -16,8 +16,7 @@ namespace skydrift::testing {
 
 // Polls `done` every 20 ms until it holds or `seconds` pass; answers whether it held.
 inline bool eventually(const std::function<bool()>& done, double seconds = 10) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -46,9 +45,9 @@ class TestDisplay {
     attributes.override_redirect = override_redirect ? True : False;
     attributes.background_pixel = rgb;
     attributes.event_mask = StructureNotifyMask;
-    const ::Window window = XCreateWindow(
-        display_, root(), x, y, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    const ::Window window =
+        XCreateWindow(display_, root(), x, y, width, height, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
     XStoreName(display_, window, "skydrift facts test");
     if (!override_redirect) {
       XSizeHints hints{};
@@ -84,12 +83,11 @@ class TestDisplay {
     if (owner == None) return None;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = rgb;
-    const ::Window icon =
-        XCreateWindow(display_, root(), 0, 0, 24, 24, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixel, &attributes);
+    const ::Window icon = XCreateWindow(display_, root(), 0, 0, 24, 24, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWBackPixel, &attributes);
     const long info[2] = {0, 1};  // XEmbed version 0, mapped
-    XChangeProperty(display_, icon, atom("_XEMBED_INFO"), atom("_XEMBED_INFO"), 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(info), 2);
+    XChangeProperty(display_, icon, atom("_XEMBED_INFO"), atom("_XEMBED_INFO"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = owner;

@@ -101,9 +101,8 @@ TEST(WindowFacts, BringToFrontGrantsFocusAndStaysAbove) {
     }
     return atoms;
   };
-  EXPECT_TRUE(eventually([&] {
-    return std::ranges::count(states(first), x.atom("_NET_WM_STATE_ABOVE")) == 1;
-  }));
+  EXPECT_TRUE(eventually(
+      [&] { return std::ranges::count(states(first), x.atom("_NET_WM_STATE_ABOVE")) == 1; }));
   EXPECT_TRUE(facts->bring_to_front(second));
 
   facts->make_tool_window(second);

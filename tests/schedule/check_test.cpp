@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skydrift::schedule {
@@ -48,6 +48,24 @@ CheckRecord correct_run() {
   show("hourly, 15:00", 18);
   record.log = {"min  0.000 (real   0.000 s) schedule: mode pomodoro, switch on"};
   return record;
+}
+
+// "min {:6.3f} (real {:7.3f} s) {line}": both numbers right-aligned in their widths.
+bool prefixed(std::string_view line) {
+  const auto number = [](std::string_view field) {
+    const std::size_t digits = field.find_first_not_of(' ');
+    if (digits == std::string_view::npos) return false;
+    field.remove_prefix(digits);
+    const std::size_t point = field.find('.');
+    if (point == 0 || point == std::string_view::npos || field.size() - point != 4) return false;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      if (i != point && (field[i] < '0' || field[i] > '9')) return false;
+    }
+    return true;
+  };
+  return line.size() > 28 && line.starts_with("min ") && number(line.substr(4, 6)) &&
+         line.substr(10, 7) == " (real " && number(line.substr(17, 7)) &&
+         line.substr(24, 4) == " s) ";
 }
 
 std::vector<std::string> verdict_lines(const CheckResult& result) {
@@ -175,6 +193,8 @@ TEST(CheckClock, BeginsEighteenMinutesBeforeTheNextLocalOclock) {
 // At 600 times real time the whole script takes about two seconds; the timing verdicts are the
 // speed-60 run's business, this one checks that a real run records what the lines are made of.
 TEST(CheckRun, AFastRunRecordsTheScriptTheShowsAndTheLog) {
+  ASSERT_TRUE(prefixed(correct_run().log.front()));
+  ASSERT_FALSE(prefixed("min 0.000 (real 0.000 s) unpadded"));
   const CheckResult result = check(
       600, [](Instant) { return 0.0; }, k14h);
   const auto& lines = result.lines;
@@ -189,17 +209,14 @@ TEST(CheckRun, AFastRunRecordsTheScriptTheShowsAndTheLog) {
 
   const auto log = std::find(lines.begin(), lines.end(), "[the check's log]");
   ASSERT_NE(log, lines.end());
-  const std::regex prefixed(R"(min +\d+\.\d{3} \(real +\d+\.\d{3} s\) .+)");
   ASSERT_NE(log + 1, lines.end());
-  EXPECT_TRUE(std::regex_match(*(log + 1), prefixed)) << *(log + 1);
+  EXPECT_TRUE(prefixed(*(log + 1))) << *(log + 1);
   EXPECT_THAT(*(log + 1), ::testing::EndsWith(" schedule: mode pomodoro, switch on"));
   EXPECT_THAT(*(log + 2), ::testing::EndsWith(" pomodoro: ready, waits for Start (25 + 5 min)"));
   EXPECT_THAT(lines.back(), ::testing::EndsWith(" check: end"));
   EXPECT_GT(result.fired, 7u);
   for (auto line = log + 1; line != lines.end(); ++line) {
-    EXPECT_TRUE(std::regex_match(*line, prefixed) ||
-                *line == "check: Play now: a show is on, ignored")
-        << *line;
+    EXPECT_TRUE(prefixed(*line) || *line == "check: Play now: a show is on, ignored") << *line;
   }
 }
 

@@ -204,3 +204,45 @@ TEST(Bridge, TheVideoOfTheBundlePlays) {
 
 }  // namespace
 }  // namespace skydrift::linux_shell::testing
+
+namespace skydrift::linux_shell::testing {
+namespace {
+
+// The show page of the bundle, in an overlay as a show has it, plays once and reports back
+// over the bridge: its first frame, then its end with no errors.
+TEST(Bridge, TheShowPageReportsItsShow) {
+  if (!page_asset("index.html") || !page_asset("show/fly-2016.webm")) {
+    GTEST_SKIP() << "the show page or its video is not in ui/ yet";
+  }
+  run_on_desktop([](Harness& h) {
+    WebWindowSpec spec = page_window("show-5", "index.html?id=5&selftest=0&ready=0&muted=0");
+    spec.width = 831;
+    spec.height = 540;
+    spec.x = 0;
+    spec.y = 0;
+    spec.background_rgba = 0;
+    spec.transparent = true;
+    spec.focusable = false;
+    spec.overlay = true;
+    ASSERT_TRUE(h.shell.make_window(spec).has_value());
+    ASSERT_TRUE(h.shell.set_click_through("show-5").has_value());
+    ASSERT_TRUE(h.shell.show_overlay("show-5", Rect{129, 540, 831, 540}).has_value());
+    auto first = h.calls.wait_for("show_event");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->label, "show-5");
+    EXPECT_EQ(json::parse(first->args_json), (json{{"id", 5}, {"kind", "first_frame"}}));
+    const auto first_at = std::chrono::steady_clock::now();
+    auto done = h.calls.wait_for("show_done", 60s);  // the video runs 13.7 s
+    ASSERT_TRUE(done.has_value());
+    std::printf("show_done %.2f s after the first frame\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - first_at).count());
+    const json report = json::parse(done->args_json);
+    std::printf("%s\n", done->args_json.c_str());
+    EXPECT_EQ(report.value("id", 0), 5);
+    EXPECT_EQ(report.value("errors", json::array()), json::array()) << report.dump();
+    EXPECT_TRUE(h.shell.destroy("show-5"));
+  });
+}
+
+}  // namespace
+}  // namespace skydrift::linux_shell::testing

@@ -8,7 +8,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-bool webview2(std::string_view name) { return name == kWebView2ProcessName; }
+bool webview2(std::string_view name) {
+  return name == kWebView2ProcessName;
+}
 
 TEST(ProcessSetClosure, WebView2Tree) {
   // 100 is the app; 900 is another app with WebView2 processes of its own.
@@ -53,13 +55,15 @@ TEST(ProcessSetClosure, EdgeCases) {
         {201, 100, "msedgewebview2.exe"}},
        {100, 201, 202, 203, 204}},
   };
-  for (const auto& c : cases) EXPECT_EQ(process_set_closure(100, c.rows, webview2), c.set) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(process_set_closure(100, c.rows, webview2), c.set) << c.what;
 }
 
 TEST(ProcessSetClosure, WebKitNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"WebKitWebProcess", true},  {"WebKitNetworkProcess", true}, {"WebKitGPUProcess", true},
-      {"WebKitWebProces", false},  {"webkitwebprocess", false},    {"WebKit", false},
+      {"WebKitWebProcess", true},    {"WebKitNetworkProcess", true},
+      {"WebKitGPUProcess", true},    {"WebKitWebProces", false},
+      {"webkitwebprocess", false},   {"WebKit", false},
       {"msedgewebview2.exe", false}, {"", false},
   };
   for (const auto& [name, kept] : cases) EXPECT_EQ(is_webkit_process_name(name), kept) << name;

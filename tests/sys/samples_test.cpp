@@ -23,8 +23,7 @@ TEST(Samples, CpuPercentOfOneCore) {
   const Case cases[] = {
       {"half a core over 10 s", at(5, 1'000'000, 0, 0), at(15, 51'000'000, 0, 0), 50},
       {"two cores' worth", at(0, 0, 0, 0), at(2, 40'000'000, 0, 0), 200},
-      {"a process that left: never below 0", at(0, 90'000'000, 0, 0), at(10, 10'000'000, 0, 0),
-       0},
+      {"a process that left: never below 0", at(0, 90'000'000, 0, 0), at(10, 10'000'000, 0, 0), 0},
       {"no time between the samples", at(3, 0, 0, 0), at(3, 10'000'000, 0, 0), 0},
       {"instants out of order", at(4, 0, 0, 0), at(3, 10'000'000, 0, 0), 0},
   };

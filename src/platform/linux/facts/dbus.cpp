@@ -14,7 +14,8 @@ bool session_bus_configured() {
   if (address && *address) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code error;
-  return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+  return runtime && *runtime &&
+         std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
 }
 
 }  // namespace
@@ -38,9 +39,8 @@ std::expected<GVariantPtr, std::string> call(GBusType type, const DBusTarget& ta
   if (!connection) return std::unexpected(connection.error());
   GError* raw = nullptr;
   GVariantPtr reply(g_dbus_connection_call_sync(
-      connection->get(), target.name, target.path, target.interface, method,
-      owned_parameters.get(), reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr,
-      &raw));
+      connection->get(), target.name, target.path, target.interface, method, owned_parameters.get(),
+      reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, &raw));
   GErrorPtr error(raw);
   if (!reply) return std::unexpected(error_text(error));
   return reply;
@@ -59,7 +59,8 @@ std::expected<GVariantPtr, std::string> get_property(GBusType type, const DBusTa
 
 bool name_has_owner(GBusType type, const char* name) {
   const DBusTarget daemon{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus"};
-  auto reply = call(type, daemon, "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"));
+  auto reply =
+      call(type, daemon, "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"));
   if (!reply) return false;
   gboolean owned = FALSE;
   g_variant_get(reply->get(), "(b)", &owned);

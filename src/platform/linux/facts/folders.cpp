@@ -16,13 +16,17 @@ std::optional<std::string> text_or_none(const gchar* text) {
 
 }  // namespace
 
-std::optional<std::string> settings_folder() { return text_or_none(g_get_user_config_dir()); }
+std::optional<std::string> settings_folder() {
+  return text_or_none(g_get_user_config_dir());
+}
 
 std::optional<std::string> desktop_folder() {
   return text_or_none(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP));
 }
 
-std::string temp_folder() { return g_get_tmp_dir(); }
+std::string temp_folder() {
+  return g_get_tmp_dir();
+}
 
 std::uint32_t processor_count() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);

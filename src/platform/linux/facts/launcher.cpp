@@ -1,8 +1,7 @@
 #include "platform/linux/facts/launcher.hpp"
 
-#include <gio/gio.h>
-
 #include <fmt/format.h>
+#include <gio/gio.h>
 
 #include "platform/linux/facts/glib_ptr.hpp"
 

@@ -30,13 +30,21 @@ bool LinuxSystemFacts::taskbar_theme_light() {
 }
 
 // There is no Windows build to read here.
-std::uint32_t LinuxSystemFacts::windows_build() { return 0; }
+std::uint32_t LinuxSystemFacts::windows_build() {
+  return 0;
+}
 
-std::string LinuxSystemFacts::windows_version_text() { return facts::version_text(); }
+std::string LinuxSystemFacts::windows_version_text() {
+  return facts::version_text();
+}
 
-std::vector<AwayFact> LinuxSystemFacts::away_facts() { return facts::away_facts(); }
+std::vector<AwayFact> LinuxSystemFacts::away_facts() {
+  return facts::away_facts();
+}
 
-bool LinuxSystemFacts::screensaver_running() { return facts::screensaver_running(); }
+bool LinuxSystemFacts::screensaver_running() {
+  return facts::screensaver_running();
+}
 
 std::optional<Rect> LinuxSystemFacts::window_rect(NativeWindow window) {
   return facts::window_rect(window);
@@ -46,8 +54,7 @@ std::optional<Rect> LinuxSystemFacts::client_rect_on_screen(NativeWindow window)
   return facts::client_rect_on_screen(window);
 }
 
-std::expected<void, std::string> LinuxSystemFacts::set_client_rect(NativeWindow window,
-                                                                   Rect rect) {
+std::expected<void, std::string> LinuxSystemFacts::set_client_rect(NativeWindow window, Rect rect) {
   return facts::set_client_rect(window, rect);
 }
 
@@ -55,11 +62,17 @@ bool LinuxSystemFacts::bring_to_front(NativeWindow window) {
   return facts::bring_to_front(window);
 }
 
-void LinuxSystemFacts::make_tool_window(NativeWindow window) { facts::make_tool_window(window); }
+void LinuxSystemFacts::make_tool_window(NativeWindow window) {
+  facts::make_tool_window(window);
+}
 
-std::optional<Rect> LinuxSystemFacts::tray_area_rect() { return facts::tray_area_rect(); }
+std::optional<Rect> LinuxSystemFacts::tray_area_rect() {
+  return facts::tray_area_rect();
+}
 
-bool LinuxSystemFacts::taskbar_above(NativeWindow window) { return facts::taskbar_above(window); }
+bool LinuxSystemFacts::taskbar_above(NativeWindow window) {
+  return facts::taskbar_above(window);
+}
 
 bool LinuxSystemFacts::put_back_over_taskbar(NativeWindow window) {
   return facts::put_back_over_taskbar(window);
@@ -69,7 +82,9 @@ void LinuxSystemFacts::install_mouse_hook(std::function<void(Point)> callback) {
   facts::install_mouse_hook(std::move(callback));
 }
 
-void LinuxSystemFacts::remove_mouse_hook() { facts::remove_mouse_hook(); }
+void LinuxSystemFacts::remove_mouse_hook() {
+  facts::remove_mouse_hook();
+}
 
 std::expected<Screenshot, std::string> LinuxSystemFacts::screenshot(Rect rect) {
   return facts::screenshot(rect);
@@ -79,12 +94,15 @@ std::vector<std::uint32_t> LinuxSystemFacts::app_process_set() {
   return facts::app_process_set();
 }
 
-CpuSample LinuxSystemFacts::cpu_sample() { return facts::cpu_sample(); }
+CpuSample LinuxSystemFacts::cpu_sample() {
+  return facts::cpu_sample();
+}
 
-MemorySample LinuxSystemFacts::memory_sample() { return facts::memory_sample(); }
+MemorySample LinuxSystemFacts::memory_sample() {
+  return facts::memory_sample();
+}
 
-std::expected<void, std::string> LinuxSystemFacts::open_with_shell(
-    const std::string& path_or_url) {
+std::expected<void, std::string> LinuxSystemFacts::open_with_shell(const std::string& path_or_url) {
   return facts::open_with_default_handler(path_or_url);
 }
 
@@ -92,11 +110,17 @@ std::optional<std::string> LinuxSystemFacts::settings_folder() {
   return facts::settings_folder();
 }
 
-std::optional<std::string> LinuxSystemFacts::desktop_folder() { return facts::desktop_folder(); }
+std::optional<std::string> LinuxSystemFacts::desktop_folder() {
+  return facts::desktop_folder();
+}
 
-std::string LinuxSystemFacts::temp_folder() { return facts::temp_folder(); }
+std::string LinuxSystemFacts::temp_folder() {
+  return facts::temp_folder();
+}
 
-std::uint32_t LinuxSystemFacts::processor_count() { return facts::processor_count(); }
+std::uint32_t LinuxSystemFacts::processor_count() {
+  return facts::processor_count();
+}
 
 std::unique_ptr<SystemFacts> make_linux_system_facts() {
   return std::make_unique<LinuxSystemFacts>();

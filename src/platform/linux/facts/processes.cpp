@@ -62,8 +62,7 @@ std::string proc_path(std::uint32_t pid, const char* file) {
 }
 
 double monotonic_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -108,8 +107,8 @@ CpuSample cpu_sample() {
   if (const auto text = read_text("/proc/stat")) {
     if (const auto times = parse_proc_stat_cpu(*text)) {
       sample.system_total_100ns = ticks_to_100ns(times->total_ticks, hz);
-      sample.system_busy_100ns =
-          ticks_to_100ns(times->total_ticks > times->idle_ticks ? times->total_ticks - times->idle_ticks : 0, hz);
+      sample.system_busy_100ns = ticks_to_100ns(
+          times->total_ticks > times->idle_ticks ? times->total_ticks - times->idle_ticks : 0, hz);
     }
   }
   return sample;

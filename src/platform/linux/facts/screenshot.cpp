@@ -40,13 +40,12 @@ std::expected<Screenshot, std::string> screenshot(Rect rect) {
   const std::int64_t right = std::int64_t{rect.x} + rect.width;
   const std::int64_t bottom = std::int64_t{rect.y} + rect.height;
   if (rect.x < 0 || rect.y < 0 || right > screen->width || bottom > screen->height) {
-    return std::unexpected(fmt::format(
-        "screenshot: the rectangle {}x{} at ({}, {}) is not inside the screen {}x{}", rect.width,
-        rect.height, rect.x, rect.y, screen->width, screen->height));
+    return std::unexpected(
+        fmt::format("screenshot: the rectangle {}x{} at ({}, {}) is not inside the screen {}x{}",
+                    rect.width, rect.height, rect.x, rect.y, screen->width, screen->height));
   }
-  std::unique_ptr<XImage, ImageRelease> image(XGetImage(x.get(), x.root(), rect.x, rect.y,
-                                                        rect.width, rect.height, AllPlanes,
-                                                        ZPixmap));
+  std::unique_ptr<XImage, ImageRelease> image(
+      XGetImage(x.get(), x.root(), rect.x, rect.y, rect.width, rect.height, AllPlanes, ZPixmap));
   const bool failed = x.sync_failed();
   if (!image || failed) return std::unexpected("XGetImage failed");
   Screenshot shot;
@@ -59,8 +58,9 @@ std::expected<Screenshot, std::string> screenshot(Rect rect) {
   for (std::uint32_t row = 0; row < rect.height; ++row) {
     std::uint8_t* out = shot.bgrx.data() + std::size_t{row} * rect.width * 4;
     if (direct) {
-      const auto* in = reinterpret_cast<const std::uint8_t*>(image->data) +
-                       static_cast<std::size_t>(row) * static_cast<std::size_t>(image->bytes_per_line);
+      const auto* in =
+          reinterpret_cast<const std::uint8_t*>(image->data) +
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(image->bytes_per_line);
       std::copy(in, in + std::size_t{rect.width} * 4, out);
       continue;
     }

@@ -63,8 +63,7 @@ bool dark_theme_name(std::string_view name) {
 // One settings.ini: prefer-dark wins; else the theme name tells; else nothing.
 ColourScheme ini_scheme(std::string_view text) {
   GKeyFilePtr file(g_key_file_new());
-  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE,
-                                 nullptr)) {
+  if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
     return ColourScheme::Unknown;
   }
   GError* raw = nullptr;

@@ -105,10 +105,10 @@ bool contains(const Rect& outer, const Rect& inner) {
 
 Rect united(const Rect& a, const Rect& b) {
   const std::int64_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  const std::int64_t right = std::max<std::int64_t>(std::int64_t{a.x} + a.width,
-                                                    std::int64_t{b.x} + b.width);
-  const std::int64_t bottom = std::max<std::int64_t>(std::int64_t{a.y} + a.height,
-                                                     std::int64_t{b.y} + b.height);
+  const std::int64_t right =
+      std::max<std::int64_t>(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width);
+  const std::int64_t bottom =
+      std::max<std::int64_t>(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height);
   return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
               static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
 }
@@ -239,9 +239,11 @@ std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect)
   if (!x.ok()) return std::unexpected("XOpenDisplay: cannot open the display");
   const auto top = top_level(x, window);
   const auto frame = top ? root_rect(x, *top) : std::nullopt;
-  if (!frame) return std::unexpected(fmt::format("XGetWindowAttributes: {}", x_error_text(x, BadWindow)));
+  if (!frame)
+    return std::unexpected(fmt::format("XGetWindowAttributes: {}", x_error_text(x, BadWindow)));
   const auto client = root_rect(x, window);
-  if (!client) return std::unexpected(fmt::format("XGetWindowAttributes: {}", x_error_text(x, BadWindow)));
+  if (!client)
+    return std::unexpected(fmt::format("XGetWindowAttributes: {}", x_error_text(x, BadWindow)));
   // A window manager puts the frame's corner where the client asks (north-west gravity), so
   // the request carries the frame's offset; the size is the client's own.
   const std::int64_t frame_x = std::int64_t{rect.x} + (frame->x - client->x);
@@ -272,8 +274,8 @@ bool bring_to_front(NativeWindow window) {
   const bool managed = !attributes.override_redirect;
   if (managed) {
     // Stays above the others (topmost), then asks to be the active window as a pager would.
-    send_root_message(x, window, "_NET_WM_STATE", kNetWmStateAdd, x.atom("_NET_WM_STATE_ABOVE"),
-                      0, kSourcePager);
+    send_root_message(x, window, "_NET_WM_STATE", kNetWmStateAdd, x.atom("_NET_WM_STATE_ABOVE"), 0,
+                      kSourcePager);
     XMapRaised(x.get(), window);
     send_root_message(x, window, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime);
   } else {

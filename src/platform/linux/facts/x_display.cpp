@@ -60,11 +60,17 @@ XConnection::~XConnection() {
   XCloseDisplay(display_);
 }
 
-::Window XConnection::root() const { return DefaultRootWindow(display_); }
+::Window XConnection::root() const {
+  return DefaultRootWindow(display_);
+}
 
-int XConnection::screen() const { return DefaultScreen(display_); }
+int XConnection::screen() const {
+  return DefaultScreen(display_);
+}
 
-Atom XConnection::atom(const char* name) const { return XInternAtom(display_, name, False); }
+Atom XConnection::atom(const char* name) const {
+  return XInternAtom(display_, name, False);
+}
 
 bool XConnection::sync_failed() {
   XSync(display_, False);

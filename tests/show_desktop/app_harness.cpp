@@ -1,0 +1,285 @@
+#include "app_harness.hpp"
+
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "main/page_command_part.hpp"
+#include "main/standins.hpp"
+#include "main/startup.hpp"
+#include "main/wiring.hpp"
+#include "modes/app_log.hpp"
+#include "platform/linux/facts/linux_system_facts.hpp"
+#include "platform/linux/shell/main_loop.hpp"
+
+namespace skydrift::show_e2e {
+
+namespace {
+
+constexpr std::string_view kProbe = "e2e_probe";
+
+}  // namespace
+
+int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
+  auto loop = linux_shell::MainLoop::create();
+  if (!loop) {
+    fmt::print(stderr, "{}\n", loop.error());
+    return 2;
+  }
+  linux_shell::MainLoop& main_loop = **loop;
+
+  StandinSingleInstance single_instance;
+  StandinLoginItem login_item;
+  linux_shell::LinuxShell shell(main_loop);
+  StandinTray tray;
+  auto facts = make_linux_system_facts();
+  StandinEventSource events;
+
+  AppParts parts = standin_parts();
+  parts.page_command = page_command_part();
+  App app(Ports{single_instance, login_item, shell, tray, *facts, events}, std::move(parts));
+
+  AppHarness harness;
+  harness.app_ = &app;
+  harness.shell_ = &shell;
+  harness.facts_ = facts.get();
+
+  // As start-up's phase A, with the clock the scenario may shift and a record of every end.
+  ShowsHooks hooks = shows_hooks(app);
+  hooks.wall_clock = [&harness] { return harness.now(); };
+  hooks.ended = [&harness](const Show& show) {
+    std::lock_guard lock(harness.mutex_);
+    harness.ended_.push_back(show);
+  };
+  auto shows = std::make_shared<Shows>(shell, *facts, std::move(hooks));
+  if (auto managed = app.state().manage(shows); !managed) {
+    fmt::print(stderr, "{}\n", managed.error());
+    return 2;
+  }
+  harness.shows_ = shows.get();
+  shell.on_page_call([&harness](PageCall call) { harness.take(std::move(call)); });
+
+  std::optional<std::filesystem::path> folder;
+  if (auto found = facts->settings_folder()) folder = std::filesystem::path(*found);
+
+  int result = 2;
+  std::thread worker;
+  const int code = main_loop.run([&]() -> std::expected<void, std::string> {
+    auto set_up = setup_app(app, folder);
+    if (!set_up) return set_up;
+    worker = std::thread([&] {
+      result = scenario(harness);
+      // The app's own driver holds hooks into `app`: it ends before `app` does.
+      if (const auto* slot = driver().get(); slot && *slot) {
+        (*slot)->stop();
+        (*slot)->wait_ended(5s);
+      }
+      main_loop.request_exit(0);
+    });
+    return {};
+  });
+  if (worker.joinable()) worker.join();
+  if (code != 0) {
+    fmt::print(stderr, "the app's loop ended with {}\n", code);
+    return code;
+  }
+  return result;
+}
+
+double AppHarness::now() const {
+  return system_time_seconds() + clock_shift();
+}
+
+void AppHarness::set_clock_shift(double seconds) {
+  std::lock_guard lock(mutex_);
+  shift_ = seconds;
+}
+
+double AppHarness::clock_shift() const {
+  std::lock_guard lock(mutex_);
+  return shift_;
+}
+
+std::shared_ptr<schedule::Driver> AppHarness::make_hourly_driver() {
+  schedule::ScheduleSettings settings;
+  settings.mode = "hourly";
+  settings.enabled = true;
+  schedule::ScheduleHooks hooks = schedule_hooks(*app_);
+  hooks.now = [this] { return now(); };
+  auto model = schedule::Schedule::from_settings(settings, std::move(hooks), 60);
+  model.announce();
+  auto made = schedule::Driver::create(std::move(model), 1, 3, driver_hooks(*app_));
+  made->spawn("e2e-timer");
+  return made;
+}
+
+void AppHarness::take(PageCall call) {
+  PageEvent event{call.window_label, call.command,
+                  nlohmann::json::parse(call.args_json, nullptr, false), SteadyClock::now()};
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(event);
+  }
+  arrived_.notify_all();
+  if (call.command == kProbe) {
+    if (call.reply) call.reply(std::string("null"));
+    return;
+  }
+  if (app_->parts().page_command) app_->parts().page_command(*app_, std::move(call));
+}
+
+std::size_t AppHarness::mark() const {
+  std::lock_guard lock(mutex_);
+  return calls_.size();
+}
+
+std::optional<PageEvent> AppHarness::wait_for_call(
+    std::size_t mark, const std::function<bool(const PageEvent&)>& match,
+    std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<PageEvent> found;
+  arrived_.wait_for(lock, timeout, [&] {
+    for (std::size_t i = mark; i < calls_.size(); ++i) {
+      if (match(calls_[i])) {
+        found = calls_[i];
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+namespace {
+
+bool has_id(const PageEvent& event, std::uint64_t id) {
+  return event.args.is_object() && event.args.contains("id") &&
+         event.args["id"].is_number_unsigned() && event.args["id"].get<std::uint64_t>() == id;
+}
+
+}  // namespace
+
+std::optional<PageEvent> AppHarness::wait_for_show_event(std::size_t mark, std::uint64_t id,
+                                                         const std::string& kind,
+                                                         std::chrono::milliseconds timeout) {
+  return wait_for_call(
+      mark,
+      [&](const PageEvent& event) {
+        return event.command == "show_event" && has_id(event, id) &&
+               event.args.value("kind", std::string()) == kind;
+      },
+      timeout);
+}
+
+std::optional<PageEvent> AppHarness::wait_for_show_done(std::size_t mark, std::uint64_t id,
+                                                        std::chrono::milliseconds timeout) {
+  return wait_for_call(
+      mark, [&](const PageEvent& event) { return event.command == "show_done" && has_id(event, id); },
+      timeout);
+}
+
+std::optional<double> AppHarness::media_time(const std::string& label,
+                                             std::chrono::milliseconds timeout) {
+  std::uint64_t n = 0;
+  {
+    std::lock_guard lock(mutex_);
+    n = ++probes_;
+  }
+  const std::size_t from = mark();
+  const std::string script = fmt::format(
+      "window.__skydriftBridge && window.__skydriftBridge.invoke('{}', {{n: {}, t: "
+      "document.getElementById('v').currentTime}})",
+      kProbe, n);
+  if (!shell_->evaluate(label, script)) return std::nullopt;
+  auto answer = wait_for_call(
+      from,
+      [&](const PageEvent& event) {
+        return event.command == kProbe && event.args.is_object() &&
+               event.args.value("n", std::uint64_t{0}) == n;
+      },
+      timeout);
+  if (!answer || !answer->args["t"].is_number()) return std::nullopt;
+  return answer->args["t"].get<double>();
+}
+
+std::vector<Show> AppHarness::ended_shows() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+std::optional<Show> AppHarness::ended_show(std::uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& show : ended_) {
+    if (show.id == id) return show;
+  }
+  return std::nullopt;
+}
+
+bool AppHarness::wait_no_show(std::chrono::milliseconds timeout) {
+  return eventually([this] { return !shows_->current().has_value(); }, timeout);
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = SteadyClock::now() + timeout;
+  while (SteadyClock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+std::vector<std::string> log_messages() {
+  std::vector<std::string> messages;
+  for (auto& line : app_log().all_lines()) {
+    const auto blank = line.find(' ');
+    messages.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
+  }
+  return messages;
+}
+
+std::vector<std::string> web_engine_processes() {
+  // Every process's parent and name, then the names of this one's descendants.
+  std::map<int, std::pair<int, std::string>> processes;  // pid -> (ppid, comm)
+  std::set<int> zombies;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid_text = entry.path().filename();
+    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = '?';
+    int ppid = 0;
+    rest >> state >> ppid;
+    const int pid = std::stoi(pid_text);
+    processes[pid] = {ppid, stat.substr(open + 1, close - open - 1)};
+    if (state == 'Z') zombies.insert(pid);
+  }
+  std::set<int> ours{getpid()};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, info] : processes) {
+      if (ours.contains(info.first) && ours.insert(pid).second) grew = true;
+    }
+  }
+  std::vector<std::string> names;
+  for (int pid : ours) {
+    auto found = processes.find(pid);
+    if (found == processes.end() || zombies.contains(pid)) continue;
+    if (found->second.second.starts_with("WebKit")) names.push_back(found->second.second);
+  }
+  return names;
+}
+
+}  // namespace skydrift::show_e2e
