@@ -932,6 +932,8 @@ def main():
     ap.add_argument("--crf", type=int, default=CRF)
     ap.add_argument("--png", metavar="DIR", help="only draw the --png-frames, as PNG files")
     ap.add_argument("--png-frames", default="0,300,680,790")
+    ap.add_argument("--no-hold", action="store_true",
+                    help="leave the held frames as the encoder made them")
     args = ap.parse_args()
 
     scene = Scene()
@@ -952,7 +954,7 @@ def main():
         # into a side file first, so a failed run leaves the old video alone
         part = args.out + ".part"
         encode(scene, part, args.frames, args.threads, args.crf, wav)
-    if args.frames == FRAMES:
+    if args.frames == FRAMES and not args.no_hold:
         hold_still(part)
     os.replace(part, args.out)
     print(f"{args.out}: {os.path.getsize(args.out)} bytes in {time.monotonic() - started:.0f} s",

@@ -19,6 +19,14 @@ std::uint32_t dpi_of(double scale) {
 
 }  // namespace
 
+std::string_view tray_style_description(std::string_view style) {
+  if (style == "tight") return "A: silhouette, edge to edge";
+  if (style == "tall") return "B: taller, bigger wheels";
+  if (style == "plate") return "C: on a dark plate";
+  if (style == "mono") return "D: white/black like Windows' own";
+  return "";
+}
+
 SlotAndDpi tray_slot_and_dpi(const TaskbarScale& scale) {
   std::uint32_t dpi = scale.taskbar_found ? dpi_of(scale.taskbar_scale) : 0;
   if (dpi == 0) dpi = dpi_of(scale.system_scale);

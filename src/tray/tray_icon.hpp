@@ -22,6 +22,9 @@ inline constexpr std::string_view kTrayIconStyle = "mono";
 // The image used for a name that is not built in.
 inline constexpr std::string_view kFallbackTrayImage = "tight-16";
 
+// The description of an icon style as the self-test prints it; empty for other styles.
+std::string_view tray_style_description(std::string_view style);
+
 struct SlotAndDpi {
   std::uint32_t slot = 0;
   std::uint32_t dpi = 0;

@@ -11,7 +11,8 @@ void call(const std::function<void()>& hook) {
 }  // namespace
 
 std::vector<TrayMenuItem> tray_menu() {
-  std::vector<TrayMenuItem> menu = {{"play", "Play now", true}, {"", "", true}, {"quit", "Quit", true}};
+  std::vector<TrayMenuItem> menu = {
+      {"play", "Play now", true}, {"", "", true}, {"quit", "Quit", true}};
 #if defined(SKYDRIFT_DIAGNOSTICS_MENU) && SKYDRIFT_DIAGNOSTICS_MENU
   menu.push_back({"", "", true});
   menu.push_back({"selftest", "Self-test", true});

@@ -35,7 +35,7 @@ struct TrayMenuHooks {
   std::function<bool()> mode_check_running;
   std::function<void()> start_mode_check;
   std::function<void(std::string style)> save_tray_icon;  // the `TrayIcon` setting, saved
-  IconItems* icon_items = nullptr;                         // none when not registered
+  IconItems* icon_items = nullptr;                        // none when not registered
   std::function<void()> refresh_icon;
 };
 

@@ -20,7 +20,9 @@ namespace skydrift {
 
 namespace {
 
-void log_line(std::string line) { app_log().append(std::move(line)); }
+void log_line(std::string line) {
+  app_log().append(std::move(line));
+}
 
 // Until the mode check exists: one line, the first time it is asked for.
 void mode_check_standin() {

@@ -9,8 +9,20 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
+
+#include "platform/types.hpp"
+
+namespace skydrift {
+
+// Rectangles read as "WxH at (x, y)" in failure messages.
+inline void PrintTo(const Rect& rect, std::ostream* out) {
+  *out << rect.width << "x" << rect.height << " at (" << rect.x << ", " << rect.y << ")";
+}
+
+}  // namespace skydrift
 
 namespace skydrift::testing {
 

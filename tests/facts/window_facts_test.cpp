@@ -185,6 +185,9 @@ TEST(WindowFacts, StackingWalkAndPutBackOverTheTaskbar) {
   // A normal managed window sits below the dock layer.
   const ::Window normal = x.make_window(100, 100, 200, 200, 0x0000ff, false);
   EXPECT_TRUE(facts->taskbar_above(normal));
+  // The request goes to the window manager, which keeps the dock layer on top; the answer is
+  // still that the taskbar was above.
+  EXPECT_TRUE(facts->put_back_over_taskbar(normal));
 }
 
 }  // namespace

@@ -163,22 +163,29 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
   });
 }
 
-// Plays `src` in a transparent window and checks what the page saw of it.
+// Plays `src` in a transparent window, with and without sound, and checks that the media
+// time runs with the clock.
 void expect_video_plays(Harness& h, const std::string& src, int width, int height) {
-  WebWindowSpec spec = page_window("show-1", "test/video.html?src=" + src);
-  spec.transparent = true;
-  spec.hidden = false;
-  ASSERT_TRUE(h.shell.make_window(spec).has_value());
-  auto video = h.calls.wait_for("video");
-  ASSERT_TRUE(video.has_value());
-  const json facts = json::parse(video->args_json);
-  EXPECT_FALSE(facts.contains("error")) << facts.dump();
-  EXPECT_FALSE(facts.contains("late")) << facts.dump();
-  EXPECT_EQ(facts.value("width", 0), width) << facts.dump();
-  EXPECT_EQ(facts.value("height", 0), height) << facts.dump();
-  EXPECT_GE(facts.value("frames", 0), 30) << facts.dump();
-  EXPECT_GT(facts.value("time", 0.0), 0.2) << facts.dump();
-  EXPECT_TRUE(h.shell.destroy("show-1"));
+  for (const char* muted : {"0", "1"}) {
+    SCOPED_TRACE(std::string("muted=") + muted);
+    WebWindowSpec spec = page_window("show-1", "test/video.html?src=" + src + "&muted=" + muted);
+    spec.transparent = true;
+    spec.hidden = false;
+    ASSERT_TRUE(h.shell.make_window(spec).has_value());
+    auto video = h.calls.wait_for("video");
+    ASSERT_TRUE(video.has_value());
+    const json facts = json::parse(video->args_json);
+    for (const char* bad : {"error", "late", "ended"}) {
+      EXPECT_FALSE(facts.contains(bad)) << facts.dump();
+    }
+    EXPECT_EQ(facts.value("width", 0), width) << facts.dump();
+    EXPECT_EQ(facts.value("height", 0), height) << facts.dump();
+    EXPECT_GE(facts.value("frames", 0), 30) << facts.dump();
+    // 2 s of media in about 2 s: neither stuck nor racing ahead of the clock.
+    EXPECT_GT(facts.value("wall", 0.0), 1.0) << facts.dump();
+    EXPECT_LT(facts.value("wall", 0.0), 6.0) << facts.dump();
+    EXPECT_TRUE(h.shell.destroy("show-1"));
+  }
 }
 
 // A VP9 clip with alpha and Opus sound, as the show's video is, made here by ffmpeg.
@@ -187,8 +194,8 @@ TEST(Bridge, AVideoPlaysFromTheScheme) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string clip = std::string(folder) + "/clip.webm";
   const std::string make =
-      "ffmpeg -loglevel error -y -f lavfi -i 'color=c=red@0.5:s=320x200:r=60:d=3,format=yuva420p'"
-      " -f lavfi -i 'sine=f=440:d=3' -c:v libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0"
+      "ffmpeg -loglevel error -y -f lavfi -i 'color=c=red@0.5:s=320x200:r=60:d=4,format=yuva420p'"
+      " -f lavfi -i 'sine=f=440:d=4' -c:v libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0"
       " -deadline realtime -c:a libopus -shortest '" +
       clip + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make a clip";
@@ -246,3 +253,29 @@ TEST(Bridge, TheShowPageReportsItsShow) {
 
 }  // namespace
 }  // namespace skydrift::linux_shell::testing
+namespace skydrift::linux_shell::testing {
+TEST(Scratch, Blob2) {
+  run_on_desktop([](Harness& h) {
+    WebWindowSpec spec = page_window("show-1", "test/blank.html");
+    spec.hidden = false;
+    spec.transparent = true;
+    ASSERT_TRUE(h.shell.make_window(spec).has_value());
+    ASSERT_TRUE(h.calls.wait_for("loaded"));
+    ASSERT_TRUE(h.shell.evaluate("show-1", std::string(R"(
+      (async () => { const say = (o) => window.__skydriftBridge.invoke('r', o);
+        const buf = await (await fetch('../show/fly-2016.webm')).arrayBuffer();
+        const b = new Blob([buf], {type: 'video/webm'});
+        const v = document.createElement('video'); document.body.appendChild(v); v.muted = )") + getenv("MUTED") + R"(; v.preload = 'auto';
+        let t0 = null; let frames = 0; let m0 = 0; let last = [0, 0];
+        const c = (now, m) => { frames++; if (t0 === null) { t0 = now; m0 = m.mediaTime; } last = [(now - t0)/1000, m.mediaTime - m0]; v.requestVideoFrameCallback(c); }; v.requestVideoFrameCallback(c);
+        v.onended = () => say({ended: true, frames, last, d: v.duration});
+        v.onerror = () => say({err: v.error.code, frames, last});
+        v.src = URL.createObjectURL(b);
+        await new Promise((r) => v.addEventListener('canplaythrough', r, {once: true}));
+        await v.play(); })().catch((e) => window.__skydriftBridge.invoke('r', {exc: String(e)}));)")));
+    auto r = h.calls.wait_for("r", 40s);
+    ASSERT_TRUE(r);
+    printf("RESULT %s\n", r->args_json.c_str());
+  });
+}
+}

@@ -26,8 +26,8 @@ TEST(Engine, NoEngineProcessStaysAfterTheLastWindow) {
       const auto made = std::chrono::steady_clock::now();
       ASSERT_TRUE(h.calls.wait_for("loaded").has_value());
       const auto loaded = std::chrono::steady_clock::now();
-      std::printf("round %d: window made in %.1f ms, its page ran %.1f ms after the start\n",
-                  round, std::chrono::duration<double, std::milli>(made - start).count(),
+      std::printf("round %d: window made in %.1f ms, its page ran %.1f ms after the start\n", round,
+                  std::chrono::duration<double, std::milli>(made - start).count(),
                   std::chrono::duration<double, std::milli>(loaded - start).count());
       ASSERT_TRUE(h.shell.make_window(page_window("panel-" + std::to_string(round))).has_value());
       ASSERT_TRUE(h.calls.wait_for("loaded").has_value());

@@ -58,8 +58,9 @@ struct Harness {
 
 // Test pages under "test/" (the rest from the real bundle): "test/blank.html" says
 // "loaded" with {marker, href} once its script has run; "test/data.txt" is "hello";
-// "test/video.html?src=URL" fetches URL, plays it from a blob and says "video" with {frames, time,
-// width, height} after 30 frames (or {error} / {late} after 15 s).
+// "test/video.html?src=URL&muted=0|1" fetches URL, plays it from a blob and says "video" with
+// {frames, wall, media, width, height} once 2 s of media time have been shown (wall: the
+// seconds that took), or with {ended}, {error} or {late} (15 s) added.
 AssetLookup test_assets();
 // Serves the file at `path` as the asset `name` (under "test/") from now on.
 void add_test_file(const std::string& name, const std::string& path);

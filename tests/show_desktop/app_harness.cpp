@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,7 +37,12 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
 
   StandinSingleInstance single_instance;
   StandinLoginItem login_item;
-  linux_shell::LinuxShell shell(main_loop);
+  // The pages' console on stdout when asked for (SKYDRIFT_E2E_CONSOLE=1), to see what a
+  // page did when a test fails.
+  linux_shell::LinuxShellOptions options;
+  const char* console = std::getenv("SKYDRIFT_E2E_CONSOLE");
+  options.page_console = console != nullptr && std::string_view(console) == "1";
+  linux_shell::LinuxShell shell(main_loop, options);
   StandinTray tray;
   auto facts = make_linux_system_facts();
   StandinEventSource events;
@@ -193,8 +199,9 @@ std::optional<double> AppHarness::media_time(const std::string& label,
   }
   const std::size_t from = mark();
   const std::string script = fmt::format(
-      "window.__skydriftBridge && window.__skydriftBridge.invoke('{}', {{n: {}, t: "
-      "document.getElementById('v').currentTime}})",
+      "(() => {{ const v = document.getElementById('v'); window.__skydriftBridge && "
+      "window.__skydriftBridge.invoke('{}', {{n: {}, t: v.currentTime, state: v.readyState, "
+      "paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, ev: window.__e2e || [], dur: v.duration, buf: Array.from({{length: v.buffered.length}}, (_, i) => [v.buffered.start(i), v.buffered.end(i)]), src: v.currentSrc}}); }})()",
       kProbe, n);
   if (!shell_->evaluate(label, script)) return std::nullopt;
   auto answer = wait_for_call(
@@ -205,7 +212,16 @@ std::optional<double> AppHarness::media_time(const std::string& label,
       },
       timeout);
   if (!answer || !answer->args["t"].is_number()) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    last_probe_ = answer->args;
+  }
   return answer->args["t"].get<double>();
+}
+
+nlohmann::json AppHarness::last_probe() const {
+  std::lock_guard lock(mutex_);
+  return last_probe_;
 }
 
 std::vector<Show> AppHarness::ended_shows() const {

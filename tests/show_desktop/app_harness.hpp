@@ -76,6 +76,8 @@ class AppHarness {
   // The video's media time in the show window `label`, asked of the page itself.
   std::optional<double> media_time(const std::string& label,
                                    std::chrono::milliseconds timeout = 5s);
+  // The whole answer of the last media_time (time, readyState, paused, ended, error).
+  nlohmann::json last_probe() const;
 
   // Records of the shows that ended, oldest first.
   std::vector<Show> ended_shows() const;
@@ -99,6 +101,7 @@ class AppHarness {
   std::vector<Show> ended_;
   double shift_ = 0;
   std::uint64_t probes_ = 0;
+  nlohmann::json last_probe_;
 };
 
 // Polls `done` every 20 ms until it holds or `timeout` passes.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "virtual_desktop.hpp"
 
@@ -35,8 +34,13 @@ std::expected<VideoFrame, std::string> decode_frame(const std::string& path, int
       "ffmpeg -v error -y -c:v libvpx-vp9 -i '{}' -vf 'select=eq(n\\,{})' -frames:v 1 "
       "-pix_fmt rgba -f rawvideo '{}' 2>&1",
       path, index, name));
-  std::ifstream in(name, std::ios::binary);
-  frame.rgba.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  {
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    const std::streamsize size_read = in ? static_cast<std::streamsize>(in.tellg()) : 0;
+    frame.rgba.resize(static_cast<std::size_t>(std::max<std::streamsize>(size_read, 0)));
+    in.seekg(0);
+    in.read(static_cast<char*>(static_cast<void*>(frame.rgba.data())), size_read);
+  }
   std::remove(name);
   if (decoded.status != 0) return std::unexpected("ffmpeg: " + decoded.out);
   if (frame.rgba.size() != static_cast<std::size_t>(frame.width) * frame.height * 4) {

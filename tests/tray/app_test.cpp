@@ -37,8 +37,8 @@ std::string output_of(const std::string& command) {
 // The visible windows of a process with their rectangles (xdotool's view).
 std::vector<Rect> visible_windows(pid_t pid) {
   std::vector<Rect> windows;
-  std::istringstream ids(output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                                   " 2>/dev/null"));
+  std::istringstream ids(
+      output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
   std::string id;
   while (ids >> id) {
     std::istringstream shell(output_of("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
@@ -72,7 +72,9 @@ std::optional<Rect> wait_for_window(pid_t pid, const std::function<bool(const Re
   return std::nullopt;
 }
 
-std::string at(std::int32_t x, std::int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
+std::string at(std::int32_t x, std::int32_t y) {
+  return std::to_string(x) + " " + std::to_string(y);
+}
 
 class TrayApp : public ::testing::Test {
  protected:
@@ -126,13 +128,14 @@ class TrayApp : public ::testing::Test {
 TEST_F(TrayApp, PlayNowFromTheMenuStartsAShowAndQuitEndsWithCodeZero) {
   const auto found = icon();
   ASSERT_TRUE(found) << "the icon did not appear in the tray";
-  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              started_);
+  const auto took =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
   std::cout << "tray: icon in the tray " << took.count() << " ms after the process started\n";
 
   // "Play now" is the first item, "Quit" the last (after a separator).
   ASSERT_NO_FATAL_FAILURE(choose(*found, 0.25));
-  const auto show = wait_for_window(pid_, [](const Rect& r) { return r.width > 1000; }, 15s);
+  const auto show = wait_for_window(
+      pid_, [](const Rect& r) { return r.width > 1000; }, 15s);
   EXPECT_TRUE(show) << "no show window after Play now";
 
   ASSERT_NO_FATAL_FAILURE(choose(*found, 0.8));

@@ -3,8 +3,8 @@
 // pointer with xdotool.
 #pragma once
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,8 +21,8 @@ class TrayDesktop : public ::testing::Environment {
   void SetUp() override {
     const std::string env_file = std::string(::testing::TempDir()) + "skydrift-tray-desktop-" +
                                  std::to_string(getpid()) + ".env";
-    const std::string command = std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop start --env '" +
-                                env_file + "' >/dev/null";
+    const std::string command = std::string(SKYDRIFT_SOURCE_DIR) +
+                                "/scripts/desktop start --env '" + env_file + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << "the virtual desktop did not start";
     std::ifstream file(env_file);
     std::string line;
@@ -45,7 +45,8 @@ class TrayDesktop : public ::testing::Environment {
 
   void TearDown() override {
     if (dir_.empty()) return;
-    const std::string command = std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop stop '" + dir_ + "'";
+    const std::string command =
+        std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop stop '" + dir_ + "'";
     [[maybe_unused]] const int status = std::system(command.c_str());
   }
 

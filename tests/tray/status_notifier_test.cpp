@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/shell/gobject_ptr.hpp"
@@ -43,9 +44,7 @@ GDBusConnection* own_connection() {
 // The watcher and the host of a desktop's notification area, in one.
 class Watcher {
  public:
-  Watcher() : bus_(own_connection()) {
-    node_ = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
-  }
+  Watcher() : bus_(own_connection()) { node_ = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr); }
   ~Watcher() {
     stop();
     g_dbus_node_info_unref(node_);
@@ -57,8 +56,8 @@ class Watcher {
 
   bool start() {
     static const GDBusInterfaceVTable vtable = {&Watcher::method, &Watcher::property, nullptr, {}};
-    object_ = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", node_->interfaces[0],
-                                                &vtable, this, nullptr, nullptr);
+    object_ = g_dbus_connection_register_object(
+        bus_, "/StatusNotifierWatcher", node_->interfaces[0], &vtable, this, nullptr, nullptr);
     name_ = g_bus_own_name_on_connection(bus_, "org.kde.StatusNotifierWatcher",
                                          G_BUS_NAME_OWNER_FLAGS_NONE, &Watcher::acquired, nullptr,
                                          this, nullptr);
@@ -85,7 +84,8 @@ class Watcher {
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* out = static_cast<Answer*>(data);
           GError* error = nullptr;
-          out->reply = g_dbus_connection_call_finish(gcast<GDBusConnection>(source), result, &error);
+          out->reply =
+              g_dbus_connection_call_finish(gcast<GDBusConnection>(source), result, &error);
           if (error) {
             out->error = error->message;
             g_error_free(error);
@@ -98,6 +98,17 @@ class Watcher {
     return answer.reply;
   }
 
+  // Counts the item's NewIcon signals from now on.
+  void count_new_icons() {
+    g_dbus_connection_signal_subscribe(
+        bus_, nullptr, "org.kde.StatusNotifierItem", "NewIcon", "/StatusNotifierItem", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           gpointer data) { ++static_cast<Watcher*>(data)->new_icons; },
+        this, nullptr);
+  }
+
+  int new_icons = 0;
   std::vector<std::string> registered;  // the services that registered
   std::vector<std::string> senders;
 
@@ -136,7 +147,9 @@ class Watcher {
   bool owned_ = false;
 };
 
-std::string item_name() { return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"; }
+std::string item_name() {
+  return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+}
 
 class StatusNotifierTray : public TrayFixture {
  protected:
@@ -160,9 +173,11 @@ class StatusNotifierTray : public TrayFixture {
 };
 
 TEST_F(StatusNotifierTray, SwitchesWhenAWatcherAppearsAndGoes) {
+  std::vector<std::uint32_t> slots;
+  tray.on_slot_changed([&] { slots.push_back(tray.taskbar_scale().slot_metric); });
   ASSERT_NO_FATAL_FAILURE(build_tray());
   ASSERT_EQ(tray.kind(), TrayKind::xembed);
-  ASSERT_TRUE(pump_until([&] { return tray.embedded(); }));
+  ASSERT_TRUE(pump_until([&] { return tray.embedded() && !slots.empty(); }));
 
   ASSERT_TRUE(watcher.start());
   ASSERT_TRUE(pump_until([&] { return !watcher.registered.empty(); })) << "never registered";
@@ -171,8 +186,10 @@ TEST_F(StatusNotifierTray, SwitchesWhenAWatcherAppearsAndGoes) {
   EXPECT_FALSE(tray.embedded());
 
   watcher.stop();
-  ASSERT_TRUE(pump_until([&] { return tray.kind() == TrayKind::xembed && tray.embedded(); }))
+  ASSERT_TRUE(pump_until([&] { return tray.kind() == TrayKind::xembed && slots.size() == 3; }))
       << "the XEmbed icon did not come back";
+  // The slot goes unknown under the watcher's host and comes back with the tray's.
+  EXPECT_THAT(slots, ElementsAre(24u, 0u, 24u));
 
   ASSERT_TRUE(watcher.start());
   ASSERT_TRUE(pump_until([&] { return watcher.registered.size() == 2; })) << "no second register";
@@ -184,6 +201,8 @@ TEST_F(StatusNotifierTray, TheHostReadsTheItemActivatesItAndOpensItsMenu) {
   ASSERT_NO_FATAL_FAILURE(build_tray());
   EXPECT_EQ(tray.kind(), TrayKind::status_notifier) << "a watcher is there from the start";
   ASSERT_TRUE(pump_until([&] { return !watcher.registered.empty(); }));
+  pump_for(std::chrono::milliseconds(200));
+  EXPECT_THAT(watcher.registered, ElementsAre(item_name())) << "told once";
 
   EXPECT_EQ(string_property("Id"), "Skydrift");
   EXPECT_EQ(string_property("Title"), "Skydrift");
@@ -226,9 +245,23 @@ TEST_F(StatusNotifierTray, TheHostReadsTheItemActivatesItAndOpensItsMenu) {
   g_variant_unref(bytes);
   g_variant_unref(pixmaps);
 
+  // A new image from another thread (the events watcher's refresh) reaches the hosts.
+  watcher.count_new_icons();
+  auto light = tray.decode_png(*tray.icon_png("mono-light-24"));
+  ASSERT_TRUE(light);
+  std::thread([&] { tray.set_image(*light); }).join();
+  ASSERT_TRUE(pump_until([&] { return watcher.new_icons == 1; })) << "no NewIcon";
+  GVariant* changed = item_property("IconPixmap");
+  ASSERT_TRUE(changed);
+  g_variant_get_child(changed, 0, "(ii@ay)", &width, &height, &bytes);
+  EXPECT_EQ(width, 24);
+  EXPECT_EQ(height, 24);
+  g_variant_unref(bytes);
+  g_variant_unref(changed);
+
   // Activate is the left click's release at its point.
-  if (GVariant* done = watcher.call("/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                                    "Activate", g_variant_new("(ii)", 1700, 1060))) {
+  if (GVariant* done = watcher.call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                                    g_variant_new("(ii)", 1700, 1060))) {
     g_variant_unref(done);
   }
   ASSERT_TRUE(pump_until([&] { return !opens.empty(); }));
@@ -276,9 +309,9 @@ TEST_F(StatusNotifierTray, TheHostReadsTheItemActivatesItAndOpensItsMenu) {
 
   // A host's click on "Play now" reaches the menu handler.
   ASSERT_EQ(ids.size(), 3u);
-  if (GVariant* done = watcher.call(
-          "/MenuBar", "com.canonical.dbusmenu", "Event",
-          g_variant_new("(isvu)", ids[0], "clicked", g_variant_new_int32(0), 0u))) {
+  if (GVariant* done =
+          watcher.call("/MenuBar", "com.canonical.dbusmenu", "Event",
+                       g_variant_new("(isvu)", ids[0], "clicked", g_variant_new_int32(0), 0u))) {
     g_variant_unref(done);
   }
   ASSERT_TRUE(pump_until([&] { return !requests.empty(); }));

@@ -1,6 +1,5 @@
-// The app as start-up runs it, with the Linux tray and the tray's own parts in place of their
-// stand-ins: the window shell, the tray and the system facts are real; the rest stand in.
-// The desktop tests drive it from outside as a user would.
+// The app as the entry runs it, with the Linux tray and the tray's own parts in place of their
+// stand-ins. The desktop tests drive it from outside as a user would.
 #include <fmt/core.h>
 
 #include <filesystem>
@@ -8,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "main/event_part.hpp"
+#include "main/page_command_part.hpp"
 #include "main/standins.hpp"
 #include "main/startup.hpp"
+#include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/facts/linux_system_facts.hpp"
 #include "platform/linux/shell/linux_shell.hpp"
 #include "platform/linux/shell/main_loop.hpp"
@@ -32,13 +34,15 @@ int main(int argc, char** argv) {
   linux_shell::LinuxShell shell(main_loop);
   linux_tray::LinuxTray tray;
   auto facts = make_linux_system_facts();
-  StandinEventSource events;
+  auto events = make_linux_event_source();
 
   AppParts parts = standin_parts();
+  parts.page_command = page_command_part();
+  parts.on_system_event = event_part();
   wire_tray_parts(parts);
 
   Startup startup{
-      .ports = {single_instance, login_item, shell, tray, *facts, events},
+      .ports = {single_instance, login_item, shell, tray, *facts, *events},
       .parts = std::move(parts),
       .config_folder = [&facts]() -> std::optional<std::filesystem::path> {
         if (auto folder = facts->settings_folder()) return std::filesystem::path(*folder);

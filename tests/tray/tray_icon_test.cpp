@@ -37,9 +37,12 @@ struct SlotCase {
 
 TEST(ChooseTrayIcon, SlotTableOnBothThemes) {
   const std::vector<SlotCase> cases = {
-      {with_slot(16), 16, 96, 16},  {with_slot(20), 20, 96, 20},
-      {with_slot(24), 24, 96, 24},  {with_slot(28), 28, 96, 32},
-      {with_slot(48), 48, 96, 48},  {with_slot(56), 56, 96, 48},
+      {with_slot(16), 16, 96, 16},
+      {with_slot(20), 20, 96, 20},
+      {with_slot(24), 24, 96, 24},
+      {with_slot(28), 28, 96, 32},
+      {with_slot(48), 48, 96, 48},
+      {with_slot(56), 56, 96, 48},
       {at_dpi_without_metric(144), 24, 144, 24},
       {at_dpi_without_metric(96), 16, 96, 16},
   };
@@ -85,6 +88,14 @@ TEST(ChooseTrayIcon, OtherStylesAndMissingImages) {
   EXPECT_EQ(choice.name, "plate-24");
   EXPECT_EQ(std::string(choice.png.begin(), choice.png.end()), "tight-16");
   EXPECT_EQ(tray_icon_text(choice), "plate-24 for a 24 px slot at 96 dpi, dark taskbar");
+}
+
+TEST(TrayStyleDescription, TheFourStylesAndNoOther) {
+  EXPECT_EQ(tray_style_description("tight"), "A: silhouette, edge to edge");
+  EXPECT_EQ(tray_style_description("tall"), "B: taller, bigger wheels");
+  EXPECT_EQ(tray_style_description("plate"), "C: on a dark plate");
+  EXPECT_EQ(tray_style_description(kTrayIconStyle), "D: white/black like Windows' own");
+  EXPECT_EQ(tray_style_description("Mono"), "");
 }
 
 TEST(TrayIconImage, AnImageThatDoesNotDecodeStopsWithItsText) {

@@ -10,8 +10,8 @@
 namespace skydrift::testing {
 namespace {
 
-using ::testing::ElementsAre;
 using linux_tray::TrayKind;
+using ::testing::ElementsAre;
 
 bool inside(const Rect& inner, const Rect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y &&
@@ -24,30 +24,33 @@ bool inside(const Rect& inner, const Rect& outer) {
 class XembedTray : public TrayFixture {
  protected:
   void SetUp() override {
+    tray.on_slot_changed([this] { ++slot_changes; });
     const auto start = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(build_tray());
     ASSERT_EQ(tray.kind(), TrayKind::xembed) << "no watcher on the bus: the XEmbed icon";
     ASSERT_TRUE(pump_until([&] { return tray.embedded() && tray.rect().has_value(); }))
         << "the icon did not reach the tray";
-    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                start);
+    const auto took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
     RecordProperty("embed_ms", std::to_string(took.count()));
     std::cout << "tray: XEmbed icon in the tray " << took.count() << " ms after build\n";
     icon = *tray.rect();
   }
   Rect icon;
+  int slot_changes = 0;
 };
 
 TEST_F(XembedTray, SitsInTint2sTrayWithItsSlot) {
   const auto area = linux_facts::tray_area_rect();
   ASSERT_TRUE(area) << "tint2 has no tray area";
-  EXPECT_TRUE(inside(icon, *area)) << icon.x << "," << icon.y << " " << icon.width << "x"
-                                   << icon.height;
+  EXPECT_TRUE(inside(icon, *area))
+      << icon.x << "," << icon.y << " " << icon.width << "x" << icon.height;
   // tint2 here gives tray icons 24 px; the choice follows the slot it gives.
   const TaskbarScale scale = tray.taskbar_scale();
   EXPECT_TRUE(scale.taskbar_found);
   EXPECT_EQ(scale.taskbar_height, 40u);
   EXPECT_EQ(scale.slot_metric, 24u);
+  EXPECT_EQ(slot_changes, 1) << "the tray's slot is told once, when it is first known";
   const auto choice = choose_tray_icon(tray, [] { return false; });
   EXPECT_EQ(tray_icon_text(choice), "mono-dark-24 for a 24 px slot at 96 dpi, dark taskbar");
   EXPECT_TRUE(tray.has_icon("skydrift"));

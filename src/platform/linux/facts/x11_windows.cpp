@@ -78,8 +78,8 @@ bool is_dock(XConnection& x, ::Window client) {
   return std::ranges::find(types, x.atom("_NET_WM_WINDOW_TYPE_DOCK")) != types.end();
 }
 
-// Every dock: the managed ones from the window manager's list, then override-redirect ones
-// among the root's children.
+// Every dock: the managed ones from the window manager's list; without any, override-redirect
+// ones among the root's children.
 std::vector<::Window> dock_windows(XConnection& x) {
   std::vector<::Window> docks;
   if (auto clients = long_property(x, x.root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
@@ -87,10 +87,9 @@ std::vector<::Window> dock_windows(XConnection& x) {
       if (is_dock(x, client)) docks.push_back(client);
     }
   }
+  if (!docks.empty()) return docks;
   for (auto child : stacking_order(x)) {
-    if (std::ranges::find(docks, child) == docks.end() && is_dock(x, child)) {
-      docks.push_back(child);
-    }
+    if (is_dock(x, child)) docks.push_back(child);
   }
   return docks;
 }
@@ -145,11 +144,10 @@ std::optional<::Window> tray_owner(XConnection& x) {
   return owner;
 }
 
-Tray find_tray(XConnection& x) {
+Tray find_tray(XConnection& x, const std::vector<::Window>& docks) {
   Tray tray;
   const auto owner = tray_owner(x);
   if (!owner) return tray;
-  const auto docks = dock_windows(x);
   // A tray that draws in its owner window (stalonetray, a panel's tray applet) shows the
   // owner; one whose owner is only a hidden selection window (tint2) shows its icons.
   if (is_viewable(x, *owner)) {
@@ -185,11 +183,13 @@ Tray find_tray(XConnection& x) {
   return tray;
 }
 
-// The dock holding the tray, else the first dock there is.
+// The dock holding the tray, else the first dock there is. A single dock is the taskbar
+// without asking further (this runs on every shell event during a show).
 std::optional<::Window> taskbar_client(XConnection& x) {
-  if (auto tray = find_tray(x); tray.dock) return tray.dock;
   const auto docks = dock_windows(x);
   if (docks.empty()) return std::nullopt;
+  if (docks.size() == 1) return docks.front();
+  if (auto tray = find_tray(x, docks); tray.dock) return tray.dock;
   return docks.front();
 }
 
@@ -320,7 +320,7 @@ void make_tool_window(NativeWindow window) {
 std::optional<Rect> tray_area_rect() {
   XConnection x;
   if (!x.ok()) return std::nullopt;
-  auto area = find_tray(x).area;
+  auto area = find_tray(x, dock_windows(x)).area;
   if (!area || area->width == 0 || area->height == 0) return std::nullopt;
   return area;
 }

@@ -28,18 +28,20 @@ int desktop_scale() {
   return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
-bool name_has_owner(GDBusConnection* bus, const char* name) {
+// The unique name owning `name` on the bus, none when nobody owns it.
+std::optional<std::string> name_owner(GDBusConnection* bus, const char* name) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-      2000, nullptr, &error);
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      &error);
   if (error) g_error_free(error);
-  if (!reply) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
+  if (!reply) return std::nullopt;
+  const gchar* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string text = owner ? owner : "";
   g_variant_unref(reply);
-  return owned;
+  return text;
 }
 
 }  // namespace
@@ -52,6 +54,7 @@ struct LinuxTray::Impl {
   std::unique_ptr<XembedIcon> xembed;
   std::unique_ptr<StatusNotifier> notifier;
   bool notifier_shown = false;
+  std::string watcher_owner;  // the unique name of the watcher the item was shown to
 
   ~Impl() {
     if (watch_id != 0) g_bus_unwatch_name(watch_id);
@@ -75,7 +78,10 @@ struct LinuxTray::Impl {
     if (!xembed) xembed = std::make_unique<XembedIcon>(core);
   }
 
-  void show_status_notifier() {
+  // Shows the item to the watcher owned by `owner`; a watcher already told is not told again.
+  void show_status_notifier(const std::string& owner) {
+    if (notifier_shown && owner == watcher_owner) return;
+    watcher_owner = owner;
     if (!notifier) {
       auto made = StatusNotifier::create(core, bus);
       if (!made) {
@@ -86,18 +92,20 @@ struct LinuxTray::Impl {
     }
     notifier_shown = true;
     xembed.reset();
-    core.slot.store(0);  // the host does not tell the slot
+    // The host does not tell the slot.
+    if (core.slot.exchange(0) != 0) core.notify_slot_changed();
     notifier->register_with_watcher([this](std::string error) {
       // A watcher that refuses the item leaves the icon to the XEmbed tray.
       if (!error.empty()) show_xembed();
     });
   }
 
-  static void watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
-    static_cast<Impl*>(data)->show_status_notifier();
+  static void watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+    static_cast<Impl*>(data)->show_status_notifier(owner ? owner : "");
   }
   static void watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    self->watcher_owner.clear();
     if (self->built) self->show_xembed();
   }
 
@@ -125,17 +133,16 @@ std::expected<void, std::string> LinuxTray::build(TraySpec spec) {
   GError* error = nullptr;
   impl.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (error) g_error_free(error);
-  if (impl.bus && name_has_owner(impl.bus, kWatcherName)) {
-    impl.show_status_notifier();
+  if (auto owner = impl.bus ? name_owner(impl.bus, kWatcherName) : std::nullopt) {
+    impl.show_status_notifier(*owner);
   } else {
     impl.show_xembed();
   }
   if (impl.bus) {
     // The first answer restates the state found above; later ones switch.
-    impl.watch_id = g_bus_watch_name_on_connection(impl.bus, kWatcherName,
-                                                   G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                   &Impl::watcher_appeared, &Impl::watcher_vanished,
-                                                   impl_.get(), nullptr);
+    impl.watch_id = g_bus_watch_name_on_connection(
+        impl.bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &Impl::watcher_appeared,
+        &Impl::watcher_vanished, impl_.get(), nullptr);
   }
   return {};
 }
@@ -151,13 +158,16 @@ void LinuxTray::set_image(const TrayImage& image) {
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* job = static_cast<Job*>(data);
-        if (auto impl = job->impl.lock(); impl && impl->built) impl->apply_image(std::move(job->image));
+        if (auto impl = job->impl.lock(); impl && impl->built)
+          impl->apply_image(std::move(job->image));
         return G_SOURCE_REMOVE;
       },
       pending, [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
-std::optional<Rect> LinuxTray::rect() const { return impl_->core.current_rect(); }
+std::optional<Rect> LinuxTray::rect() const {
+  return impl_->core.current_rect();
+}
 
 double LinuxTray::scale_factor() const {
   return impl_->built ? impl_->core.scale.load() : desktop_scale();
@@ -196,9 +206,13 @@ std::expected<TrayImage, std::string> LinuxTray::decode_png(
   return linux_tray::decode_png(png);
 }
 
-TrayKind LinuxTray::kind() const { return impl_->kind(); }
+TrayKind LinuxTray::kind() const {
+  return impl_->kind();
+}
 
-bool LinuxTray::embedded() const { return impl_->xembed && impl_->xembed->embedded(); }
+bool LinuxTray::embedded() const {
+  return impl_->xembed && impl_->xembed->embedded();
+}
 
 bool LinuxTray::menu_shown() const {
   return impl_->core.menu && gtk_widget_get_mapped(impl_->core.menu);
@@ -211,7 +225,8 @@ std::optional<Rect> LinuxTray::menu_item_rect(std::string_view id) const {
   const int scale = impl_->core.scale.load();
   for (GList* it = items; it && !found; it = it->next) {
     auto* item = static_cast<GtkWidget*>(it->data);
-    const auto* item_id = static_cast<const char*>(g_object_get_data(gcast<GObject>(item), kItemIdKey));
+    const auto* item_id =
+        static_cast<const char*>(g_object_get_data(gcast<GObject>(item), kItemIdKey));
     if (!item_id || id != item_id) continue;
     GdkWindow* window = gtk_widget_get_window(item);
     if (!window) continue;

@@ -16,6 +16,8 @@ using linux_shell::gcast;
 namespace {
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+// What hosts know the item by (the product's name).
+constexpr const char* kItemId = "Skydrift";
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -53,7 +55,9 @@ GDBusInterfaceInfo* item_interface() {
   return node ? node->interfaces[0] : nullptr;
 }
 
-GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+GVariant* empty_pixmaps() {
+  return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
 
 GVariant* pixmaps_of(const TrayImage& image) {
   if (image.width == 0 || image.height == 0) return empty_pixmaps();
@@ -66,16 +70,16 @@ GVariant* pixmaps_of(const TrayImage& image) {
 
 void on_dbusmenu_activated(DbusmenuMenuitem* item, guint, gpointer data) {
   const auto* spec = static_cast<const TraySpec*>(data);
-  const auto* id = static_cast<const char*>(g_object_get_data(gcast<GObject>(item), kDbusmenuItemId));
+  const auto* id =
+      static_cast<const char*>(g_object_get_data(gcast<GObject>(item), kDbusmenuItemId));
   if (spec->on_menu && id) spec->on_menu(id);
 }
 
 }  // namespace
 
 struct ItemHandlers {
-  static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                     const gchar* name, GVariant* parameters, GDBusMethodInvocation* invocation,
-                     gpointer data) {
+  static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<StatusNotifier*>(data);
     const std::string method_name = name;
     if (method_name == "Scroll") {
@@ -103,12 +107,10 @@ struct ItemHandlers {
                             const gchar* name, GError**, gpointer data) {
     auto* self = static_cast<StatusNotifier*>(data);
     const std::string property_name = name;
-    const TraySpec& spec = self->core_.spec;
-    const std::string& tooltip = spec.tooltip;
+    const std::string& tooltip = self->core_.spec.tooltip;
     if (property_name == "Category") return g_variant_new_string("ApplicationStatus");
-    if (property_name == "Id" || property_name == "Title") {
-      return g_variant_new_string(tooltip.c_str());
-    }
+    if (property_name == "Id") return g_variant_new_string(kItemId);
+    if (property_name == "Title") return g_variant_new_string(tooltip.c_str());
     if (property_name == "Status") return g_variant_new_string("Active");
     if (property_name == "WindowId") return g_variant_new_int32(0);
     if (property_name == "IconPixmap") return pixmaps_of(self->core_.image);
@@ -136,8 +138,8 @@ std::expected<std::unique_ptr<StatusNotifier>, std::string> StatusNotifier::crea
   if (!info) return std::unexpected(std::string("StatusNotifierItem: bad interface"));
   std::unique_ptr<StatusNotifier> self(new StatusNotifier(core, bus));
 
-  static const GDBusInterfaceVTable vtable = {&ItemHandlers::method, &ItemHandlers::property,
-                                              nullptr, {}};
+  static const GDBusInterfaceVTable vtable = {
+      &ItemHandlers::method, &ItemHandlers::property, nullptr, {}};
   GError* error = nullptr;
   self->object_id_ =
       g_dbus_connection_register_object(bus, kItemPath, info, &vtable, self.get(), nullptr, &error);
@@ -146,9 +148,9 @@ std::expected<std::unique_ptr<StatusNotifier>, std::string> StatusNotifier::crea
     if (error) g_error_free(error);
     return std::unexpected("StatusNotifierItem: " + text);
   }
-  self->name_id_ = g_bus_own_name_on_connection(bus, self->bus_name_.c_str(),
-                                                G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,
-                                                nullptr, nullptr);
+  self->name_id_ =
+      g_bus_own_name_on_connection(bus, self->bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                   nullptr, nullptr, nullptr, nullptr);
 
   self->menu_server_ = dbusmenu_server_new(kMenuPath);
   self->menu_root_ = dbusmenu_menuitem_new();

@@ -25,7 +25,7 @@ class StatusNotifier {
  public:
   // Exports the item and its menu on `bus`.
   static std::expected<std::unique_ptr<StatusNotifier>, std::string> create(TrayCore& core,
-                                                                           GDBusConnection* bus);
+                                                                            GDBusConnection* bus);
   ~StatusNotifier();
   StatusNotifier(const StatusNotifier&) = delete;
   StatusNotifier& operator=(const StatusNotifier&) = delete;

@@ -52,8 +52,18 @@ void TrayCore::popup_menu_at(Point position) const {
   if (!menu) return;
   const int factor = std::max(1, scale.load());
   GdkRectangle at{position.x / factor, position.y / factor, 1, 1};
-  gtk_menu_popup_at_rect(gcast<GtkMenu>(menu), gdk_get_default_root_window(), &at,
-                         GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  GdkWindow* root = gdk_get_default_root_window();
+  // A host's request carries no input event; the menu's grab needs one with the pointer.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = static_cast<GdkWindow*>(g_object_ref(root));
+  trigger->button.time = GDK_CURRENT_TIME;
+  trigger->button.button = 3;
+  if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(root))) {
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(seat));
+  }
+  gtk_menu_popup_at_rect(gcast<GtkMenu>(menu), root, &at, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
 }
 
 }  // namespace skydrift::linux_tray

@@ -19,10 +19,10 @@ struct TrayCore {
   TrayImage image;
   GtkWidget* menu = nullptr;  // a GtkMenu of spec.menu, one reference held
 
-  std::atomic<int> scale{1};               // the desktop's scale factor (GDK)
-  std::atomic<std::uint32_t> slot{0};      // physical pixels; 0 when the tray did not say
-  mutable std::mutex mutex;                // guards the two fields below
-  std::optional<Rect> rect;                // physical pixels
+  std::atomic<int> scale{1};           // the desktop's scale factor (GDK)
+  std::atomic<std::uint32_t> slot{0};  // physical pixels; 0 when the tray did not say
+  mutable std::mutex mutex;            // guards the two fields below
+  std::optional<Rect> rect;            // physical pixels
   std::function<void()> slot_changed;
 
   void set_rect(std::optional<Rect> value) {

@@ -94,7 +94,9 @@ void XembedIcon::set_image(const TrayImage& image) {
   if (pixbuf) gtk_status_icon_set_from_pixbuf(icon_, pixbuf.get());
 }
 
-bool XembedIcon::embedded() const { return gtk_status_icon_is_embedded(icon_); }
+bool XembedIcon::embedded() const {
+  return gtk_status_icon_is_embedded(icon_);
+}
 
 std::optional<Rect> XembedIcon::geometry() const {
   if (!embedded()) return std::nullopt;

@@ -1,0 +1,350 @@
+// Play now on the real desktop: the show window's place and flags as the X server sees them,
+// clicks through it, its place above the dock, the screen in the held frames, and its end.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "e2e.hpp"
+#include "held_frame.hpp"
+#include "main/page_command_part.hpp"
+#include "show/play_now.hpp"
+#include "panel/panel.hpp"
+#include "main/settings_store.hpp"
+#include "x_looks.hpp"
+
+namespace skydrift::show_e2e {
+namespace {
+
+const std::string kVideo = std::string(SKYDRIFT_SOURCE_DIR) + "/ui/show/fly-2016.webm";
+constexpr Rect kPlanned{129, 0, 1662, 1080};  // on the 1920 x 1080 desktop
+
+std::string text_of(const Rect& r) {
+  return fmt::format("{}x{} at ({}, {})", r.width, r.height, r.x, r.y);
+}
+
+bool meets(const Rect& a, const Rect& b) {
+  return a.x < b.x + static_cast<int>(b.width) && b.x < a.x + static_cast<int>(a.width) &&
+         a.y < b.y + static_cast<int>(b.height) && b.y < a.y + static_cast<int>(a.height);
+}
+
+// The held frame as the video file has it, decoded once per process.
+const VideoFrame& held_frame() {
+  static const auto frame = decode_frame(kVideo, kHeldFrame);
+  if (!frame) ADD_FAILURE() << frame.error();
+  static const VideoFrame none;
+  return frame ? *frame : none;
+}
+
+// A screen point and what the held frame has under it, all around it.
+enum class Under { empty, opaque, mixed };
+struct Probe {
+  Point screen;
+  Under under = Under::mixed;
+  VideoFrame::Pixel colour;  // the frame's colour for an opaque point
+};
+
+// Empty: alpha 0 everywhere within `radius` frame pixels; opaque: alpha 255 there and the
+// colour nearly even, so scaling and colour conversion cannot blur it into something else.
+Probe probe_at(const VideoFrame& frame, const Fit& fit, Point screen, int radius) {
+  Probe probe{screen, Under::mixed, {}};
+  const int cx = static_cast<int>((screen.x + 0.5 - fit.left) / fit.scale);
+  const int cy = static_cast<int>((screen.y + 0.5 - fit.top) / fit.scale);
+  if (cx - radius < 0 || cy - radius < 0 || cx + radius >= static_cast<int>(frame.width) ||
+      cy + radius >= static_cast<int>(frame.height)) {
+    return probe;
+  }
+  bool all_empty = true;
+  bool all_opaque = true;
+  int lo[3] = {255, 255, 255};
+  int hi[3] = {0, 0, 0};
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const auto p = frame.at(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy));
+      all_empty = all_empty && p.a == 0;
+      all_opaque = all_opaque && p.a == 255;
+      const int c[3] = {p.r, p.g, p.b};
+      for (int i = 0; i < 3; ++i) {
+        lo[i] = std::min(lo[i], c[i]);
+        hi[i] = std::max(hi[i], c[i]);
+      }
+    }
+  }
+  if (all_empty) probe.under = Under::empty;
+  if (all_opaque && hi[0] - lo[0] <= 24 && hi[1] - lo[1] <= 24 && hi[2] - lo[2] <= 24) {
+    probe.under = Under::opaque;
+    probe.colour = frame.at(static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy));
+  }
+  return probe;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+Rgb pixel(const Screenshot& shot, Rect area, Point screen) {
+  const std::size_t i =
+      (static_cast<std::size_t>(screen.y - area.y) * shot.width + (screen.x - area.x)) * 4;
+  return {shot.bgrx[i + 2], shot.bgrx[i + 1], shot.bgrx[i]};
+}
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+Rgb desktop_colour() {
+  unsigned r = 0x3a, g = 0x6e, b = 0xa5;
+  if (const char* text = std::getenv("SKYDRIFT_DESKTOP_COLOUR")) {
+    std::sscanf(text, "#%02x%02x%02x", &r, &g, &b);
+  }
+  return {static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)};
+}
+
+TEST_F(ShowDesktop, PlayNowBringsTheWindowAtExactlyItsPlaceOverEverything) {
+  AppHarness& h = harness();
+  XLook x;
+  ASSERT_TRUE(x.ok());
+  const auto primary = h.shell().primary_monitor();
+  ASSERT_TRUE(primary.has_value());
+  ASSERT_EQ(primary->bounds, (Rect{0, 0, 1920, 1080}));
+
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value()) << "no show window came up";
+  EXPECT_EQ(playing->place, kPlanned);
+
+  std::optional<XLook::Facts> facts;
+  EXPECT_TRUE(eventually([&] {
+    facts = x.facts(playing->window);
+    return facts && facts->viewable && facts->rect == kPlanned;
+  })) << (facts ? text_of(facts->rect) : std::string("no such window"));
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE(facts->override_redirect);
+  EXPECT_EQ(facts->depth, 32);            // an ARGB visual: the desktop shows through
+  EXPECT_EQ(facts->input_rectangles, 0);  // an empty input shape
+  EXPECT_EQ(x.top_level(playing->window), playing->window);
+  EXPECT_NE(x.focus(), playing->window);
+
+  // Every other window it meets lies below it: the dock, the desktop's own.
+  const auto order = x.stacking();
+  const auto ours = std::find(order.begin(), order.end(), playing->window);
+  ASSERT_NE(ours, order.end());
+  for (auto it = ours + 1; it != order.end(); ++it) {
+    auto other = x.facts(*it);
+    if (other && other->viewable) {
+      EXPECT_FALSE(meets(other->rect, kPlanned)) << "window " << *it << " lies over the show";
+    }
+  }
+
+  EXPECT_TRUE(h.wait_for_show_event(mark, playing->id, "first_frame").has_value());
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+}
+
+TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
+  AppHarness& h = harness();
+  const VideoFrame& frame = held_frame();
+  ASSERT_GT(frame.width, 0u);
+  XLook x;
+  ASSERT_TRUE(x.ok());
+
+  // A plain window under the middle of the show, mapped before the show comes.
+  const auto target = x.make_click_target(Rect{560, 260, 800, 560});
+  ASSERT_TRUE(eventually([&] { return x.take_map_notify(target); }));
+  std::optional<XLook::Facts> placed;
+  ASSERT_TRUE(eventually([&] {
+    placed = x.facts(target);
+    return placed && placed->viewable;
+  }));
+
+  // In it: a point where the held frame is empty and one where the car is, if any.
+  const Fit fit = fit_in(kPlanned, frame.width, frame.height);
+  std::optional<Point> empty_point;
+  std::optional<Point> car_point;
+  const Rect inside = placed->rect;
+  for (int y = inside.y + 20; y < inside.y + static_cast<int>(inside.height) - 20; y += 8) {
+    for (int x_at = inside.x + 20; x_at < inside.x + static_cast<int>(inside.width) - 20; x_at += 8) {
+      const Probe probe = probe_at(frame, fit, Point{x_at, y}, 12);
+      if (probe.under == Under::empty && !empty_point) empty_point = probe.screen;
+      if (probe.under == Under::opaque && !car_point) car_point = probe.screen;
+    }
+  }
+  ASSERT_TRUE(empty_point.has_value()) << "no empty part of the held frame over the target";
+
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value());
+  ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
+      << "the held frames never came";
+
+  const auto click = [&](Point at) {
+    while (x.take_button_press(target)) {
+    }
+    const int status = std::system(fmt::format("xdotool mousemove {} {} click 1", at.x, at.y).c_str());
+    EXPECT_EQ(status, 0);
+    int rx = -1;
+    int ry = -1;
+    const bool reached = eventually([&] { return x.take_button_press(target, &rx, &ry); });
+    EXPECT_TRUE(reached) << "the click at (" << at.x << ", " << at.y << ") did not reach it";
+    if (reached) {
+      EXPECT_EQ(rx, at.x);
+      EXPECT_EQ(ry, at.y);
+    }
+  };
+  click(*empty_point);
+  if (car_point) click(*car_point);  // the car lets clicks through as well
+  const auto after = h.media_time(playing->label);
+  EXPECT_TRUE(after && *after <= kHeldEnd) << "the clicks came after the held frames";
+  EXPECT_NE(x.focus(), playing->window);
+
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  x.destroy(target);
+}
+
+TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
+  AppHarness& h = harness();
+  XLook x;
+  ASSERT_TRUE(x.ok());
+  const auto dock = x.dock();
+  ASSERT_TRUE(dock.has_value()) << "no dock on the desktop";
+  const auto dock_top = x.top_level(*dock);
+  ASSERT_TRUE(dock_top.has_value());
+
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value());
+  EXPECT_TRUE(x.above(playing->window, *dock_top));
+
+  // The dock raised through the window manager (as a dock raises itself), twice over.
+  ASSERT_EQ(std::system(fmt::format("xdotool windowraise {}", *dock).c_str()), 0);
+  x.raise(*dock);
+  x.sync();
+  // Watched for a while: wherever the dock went, the show ends up over it again.
+  bool ever_below = false;
+  const auto watch_until = SteadyClock::now() + 3s;
+  while (SteadyClock::now() < watch_until) {
+    if (!x.above(playing->window, *dock_top)) ever_below = true;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(eventually([&] { return x.above(playing->window, *dock_top); }))
+      << "the dock stays over the show";
+  const auto record = h.shows().current();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_GT(record->shell_events, 0u) << "no shell event reached the show";
+  if (ever_below) {
+    EXPECT_FALSE(record->put_back.empty()) << "the dock rose over the show and nothing put it back";
+  }
+
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+}
+
+TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereItIsOpaque) {
+  AppHarness& h = harness();
+  const VideoFrame& frame = held_frame();
+  ASSERT_GT(frame.width, 0u);
+  const Rgb desktop = desktop_colour();
+
+  auto before = h.facts().screenshot(kPlanned);
+  ASSERT_TRUE(before.has_value()) << before.error();
+
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value());
+  ASSERT_EQ(playing->place, kPlanned);
+  ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
+      << "the held frames never came";
+  auto during = h.facts().screenshot(kPlanned);
+  const auto after = h.media_time(playing->label);
+  ASSERT_TRUE(during.has_value()) << during.error();
+  ASSERT_TRUE(after && *after <= kHeldEnd) << "the screenshot came after the held frames";
+
+  // A grid of points over the window, each judged by what the frame has all around it.
+  const Fit fit = fit_in(kPlanned, frame.width, frame.height);
+  int empty = 0, empty_ok = 0, empty_on_desktop = 0, opaque = 0, opaque_ok = 0;
+  std::vector<std::string> misses;
+  for (int y = kPlanned.y + 6; y < kPlanned.y + static_cast<int>(kPlanned.height) - 6; y += 12) {
+    for (int x = kPlanned.x + 6; x < kPlanned.x + static_cast<int>(kPlanned.width) - 6; x += 12) {
+      const Probe probe = probe_at(frame, fit, Point{x, y}, 6);
+      const Rgb now = pixel(*during, kPlanned, probe.screen);
+      const Rgb was = pixel(*before, kPlanned, probe.screen);
+      if (probe.under == Under::empty) {
+        ++empty;
+        // What was there before the show: the desktop, or the dock at the bottom.
+        if (near(now, was, 4)) {
+          ++empty_ok;
+        } else if (misses.size() < 10) {
+          misses.push_back(fmt::format("empty at ({}, {}): {},{},{} instead of {},{},{}", x, y,
+                                       now.r, now.g, now.b, was.r, was.g, was.b));
+        }
+        if (near(was, desktop, 2)) ++empty_on_desktop;
+      } else if (probe.under == Under::opaque) {
+        ++opaque;
+        const Rgb car{probe.colour.r, probe.colour.g, probe.colour.b};
+        if (near(now, car, 40) && !near(now, was, 8)) {
+          ++opaque_ok;
+        } else if (misses.size() < 20) {
+          misses.push_back(fmt::format("car at ({}, {}): {},{},{} instead of {},{},{}", x, y,
+                                       now.r, now.g, now.b, car.r, car.g, car.b));
+        }
+      }
+    }
+  }
+  std::string listed;
+  for (const auto& miss : misses) listed += "\n  " + miss;
+  // Enough of both kinds to mean something: most of the window is empty, the car is large.
+  ASSERT_GE(empty, 3000) << "too few empty points in the held frame";
+  ASSERT_GE(opaque, 100) << "too few opaque points in the held frame";
+  EXPECT_GE(empty_on_desktop, empty * 9 / 10) << "the desktop under the show is not its colour";
+  EXPECT_GE(empty_ok, empty * 99 / 100) << empty_ok << " of " << empty << listed;
+  EXPECT_GE(opaque_ok, opaque * 95 / 100) << opaque_ok << " of " << opaque << listed;
+  std::printf("held frame: %d of %d empty points show what lies under the show, %d of %d "
+              "opaque points show the car\n",
+              empty_ok, empty, opaque_ok, opaque);
+
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+}
+
+TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
+  AppHarness& h = harness();
+  ASSERT_TRUE(eventually([] { return web_engine_processes().empty(); }))
+      << "web engine processes of an earlier show are still there";
+  EXPECT_EQ(h.facts().app_process_set().size(), 1u);
+
+  const std::size_t mark = h.mark();
+  request_play_now(h.shows(), app_play_now_hooks(), "tray menu");
+std::optional<Show> cur;
+  if (std::getenv("E2E_MUTE")) { Panel* panel = h.app().state().try_get<Panel>(); update_settings(*panel, [](Settings& st) { st.muted = true; }); }
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value());
+  cur = h.shows().current();
+  h.media_time(playing->label, 1s);
+  if (cur) h.shell().evaluate(cur->label, "window.addEventListener('load', () => {}); const v = document.getElementById('v'); for (const e of ['loadstart','loadedmetadata','loadeddata','canplay','play','playing','pause','ended','error','abort','emptied','stalled','waiting','suspend','durationchange']) v.addEventListener(e, () => (window.__e2e = window.__e2e || []).push('EV ' + e + ' t=' + v.currentTime + ' rs=' + v.readyState + ' ns=' + v.networkState + ' err=' + (v.error ? v.error.code + ' ' + v.error.message : '') + ' src=' + String(v.currentSrc).slice(0,30)));");
+  for (int i = 0; i < 20; ++i) { auto t = h.media_time(playing->label, 1s); std::printf("DEBUG t=%f %s\n", t ? *t : -1.0, h.last_probe().dump().c_str()); std::this_thread::sleep_for(100ms);} 
+  EXPECT_FALSE(web_engine_processes().empty());
+  EXPECT_GE(h.facts().app_process_set().size(), 2u);  // the app and its web process at least
+
+  const auto done = h.wait_for_show_done(mark, playing->id);
+  ASSERT_TRUE(done.has_value()) << "no show_done";
+  std::printf("DEBUG %s\n", done->args.dump().c_str());
+  ASSERT_TRUE(done->args.contains("errors"));
+  EXPECT_EQ(done->args["errors"], nlohmann::json::array()) << done->args.dump();
+
+  ASSERT_TRUE(h.wait_no_show());
+  const auto ended = h.ended_show(playing->id);
+  ASSERT_TRUE(ended.has_value());
+  for (const auto& event : ended->events) {
+    EXPECT_FALSE(event.starts_with("no end from the page")) << event;
+    EXPECT_FALSE(event.starts_with("cannot start")) << event;
+  }
+  EXPECT_TRUE(ended->first_frame_wall.has_value());
+  EXPECT_FALSE(h.shell().has_window(playing->label));
+
+  EXPECT_TRUE(eventually([&] {
+    return web_engine_processes().empty() && h.facts().app_process_set().size() == 1;
+  })) << "still running: " << fmt::format("{}", fmt::join(web_engine_processes(), ", "));
+  const double gone_after =
+      std::chrono::duration<double>(SteadyClock::now() - done->at).count();
+  EXPECT_FALSE(h.shell().web_engine_alive());
+  std::printf("the web engine's processes were gone %.2f s after show_done\n", gone_after);
+}
+
+}  // namespace
+}  // namespace skydrift::show_e2e
