@@ -2,6 +2,7 @@
 #include "main/wiring.hpp"
 
 #include "modes/app_log.hpp"
+#include "modes/first_frames.hpp"
 #include "panel/panel.hpp"
 
 namespace skydrift {
@@ -70,6 +71,7 @@ ShowsHooks shows_hooks(App& app) {
   ShowsHooks hooks;
   hooks.log = [](std::string line) { app_log().append(std::move(line)); };
   hooks.wall_clock = system_time_seconds;
+  hooks.note_first_frame = note_first_frame;
   hooks.muted = [&app] {
     Panel* panel = app.state().try_get<Panel>();
     return panel != nullptr && settings_snapshot(*panel).muted;

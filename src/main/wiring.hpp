@@ -20,7 +20,7 @@ schedule::ScheduleSettings schedule_settings_of(const Settings& settings);
 schedule::ScheduleHooks schedule_hooks(App& app);
 // `Shows` prepare and drop_prepared, push_panel_state, the away facts, the app log.
 schedule::DriverHooks driver_hooks(App& app);
-// The app log, the clock, and the Mute setting for `Shows`.
+// The app log, the clock, the first-frame record and the Mute setting for `Shows`.
 ShowsHooks shows_hooks(App& app);
 // The driver's apply_settings (when it exists), `Shows` set_muted, the login item.
 PanelSetHooks panel_set_hooks(App& app);

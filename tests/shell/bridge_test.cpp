@@ -261,7 +261,7 @@ TEST(Scratch, Blob2) {
     spec.transparent = true;
     ASSERT_TRUE(h.shell.make_window(spec).has_value());
     ASSERT_TRUE(h.calls.wait_for("loaded"));
-    ASSERT_TRUE(h.shell.evaluate("show-1", std::string(R"(
+    const std::string script = std::string(R"(
       (async () => { const say = (o) => window.__skydriftBridge.invoke('r', o);
         const buf = await (await fetch('../show/fly-2016.webm')).arrayBuffer();
         const b = new Blob([buf], {type: 'video/webm'});
@@ -272,7 +272,8 @@ TEST(Scratch, Blob2) {
         v.onerror = () => say({err: v.error.code, frames, last});
         v.src = URL.createObjectURL(b);
         await new Promise((r) => v.addEventListener('canplaythrough', r, {once: true}));
-        await v.play(); })().catch((e) => window.__skydriftBridge.invoke('r', {exc: String(e)}));)")));
+        await v.play(); })().catch((e) => window.__skydriftBridge.invoke('r', {exc: String(e)}));)";
+    ASSERT_TRUE(h.shell.evaluate("show-1", script));
     auto r = h.calls.wait_for("r", 40s);
     ASSERT_TRUE(r);
     printf("RESULT %s\n", r->args_json.c_str());

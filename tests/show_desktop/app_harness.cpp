@@ -201,7 +201,7 @@ std::optional<double> AppHarness::media_time(const std::string& label,
   const std::string script = fmt::format(
       "(() => {{ const v = document.getElementById('v'); window.__skydriftBridge && "
       "window.__skydriftBridge.invoke('{}', {{n: {}, t: v.currentTime, state: v.readyState, "
-      "paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, ev: window.__e2e || [], dur: v.duration, buf: Array.from({{length: v.buffered.length}}, (_, i) => [v.buffered.start(i), v.buffered.end(i)]), src: v.currentSrc}}); }})()",
+      "paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, duration: v.duration}}); }})()",
       kProbe, n);
   if (!shell_->evaluate(label, script)) return std::nullopt;
   auto answer = wait_for_call(

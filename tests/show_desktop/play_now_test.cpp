@@ -8,10 +8,6 @@
 
 #include "e2e.hpp"
 #include "held_frame.hpp"
-#include "main/page_command_part.hpp"
-#include "show/play_now.hpp"
-#include "panel/panel.hpp"
-#include "main/settings_store.hpp"
 #include "x_looks.hpp"
 
 namespace skydrift::show_e2e {
@@ -173,7 +169,7 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
   ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
-      << "the held frames never came";
+      << "the held frames never came: " << h.last_probe().dump();
 
   const auto click = [&](Point at) {
     while (x.take_button_press(target)) {
@@ -250,7 +246,7 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   ASSERT_TRUE(playing.has_value());
   ASSERT_EQ(playing->place, kPlanned);
   ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
-      << "the held frames never came";
+      << "the held frames never came: " << h.last_probe().dump();
   auto during = h.facts().screenshot(kPlanned);
   const auto after = h.media_time(playing->label);
   ASSERT_TRUE(during.has_value()) << during.error();
@@ -309,21 +305,13 @@ TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
   EXPECT_EQ(h.facts().app_process_set().size(), 1u);
 
   const std::size_t mark = h.mark();
-  request_play_now(h.shows(), app_play_now_hooks(), "tray menu");
-std::optional<Show> cur;
-  if (std::getenv("E2E_MUTE")) { Panel* panel = h.app().state().try_get<Panel>(); update_settings(*panel, [](Settings& st) { st.muted = true; }); }
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
-  cur = h.shows().current();
-  h.media_time(playing->label, 1s);
-  if (cur) h.shell().evaluate(cur->label, "window.addEventListener('load', () => {}); const v = document.getElementById('v'); for (const e of ['loadstart','loadedmetadata','loadeddata','canplay','play','playing','pause','ended','error','abort','emptied','stalled','waiting','suspend','durationchange']) v.addEventListener(e, () => (window.__e2e = window.__e2e || []).push('EV ' + e + ' t=' + v.currentTime + ' rs=' + v.readyState + ' ns=' + v.networkState + ' err=' + (v.error ? v.error.code + ' ' + v.error.message : '') + ' src=' + String(v.currentSrc).slice(0,30)));");
-  for (int i = 0; i < 20; ++i) { auto t = h.media_time(playing->label, 1s); std::printf("DEBUG t=%f %s\n", t ? *t : -1.0, h.last_probe().dump().c_str()); std::this_thread::sleep_for(100ms);} 
   EXPECT_FALSE(web_engine_processes().empty());
   EXPECT_GE(h.facts().app_process_set().size(), 2u);  // the app and its web process at least
 
   const auto done = h.wait_for_show_done(mark, playing->id);
   ASSERT_TRUE(done.has_value()) << "no show_done";
-  std::printf("DEBUG %s\n", done->args.dump().c_str());
   ASSERT_TRUE(done->args.contains("errors"));
   EXPECT_EQ(done->args["errors"], nlohmann::json::array()) << done->args.dump();
 
