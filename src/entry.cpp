@@ -14,6 +14,8 @@
 #include "platform/linux/facts/linux_system_facts.hpp"
 #include "platform/linux/shell/linux_shell.hpp"
 #include "platform/linux/shell/main_loop.hpp"
+#include "platform/linux/tray/linux_tray.hpp"
+#include "tray/tray_parts.hpp"
 
 int main(int argc, char** argv) {
   using namespace skydrift;
@@ -30,13 +32,14 @@ int main(int argc, char** argv) {
   StandinSingleInstance single_instance;
   StandinLoginItem login_item;
   linux_shell::LinuxShell shell(main_loop);
-  StandinTray tray;
+  linux_tray::LinuxTray tray;
   auto facts = make_linux_system_facts();
   auto events = make_linux_event_source();
 
   AppParts parts = standin_parts();
   parts.page_command = page_command_part();
   parts.on_system_event = event_part();
+  wire_tray_parts(parts);
 
   Startup startup{
       .ports = {single_instance, login_item, shell, tray, *facts, *events},

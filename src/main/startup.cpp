@@ -12,6 +12,7 @@
 #include "modes/app_log.hpp"
 #include "panel/panel.hpp"
 #include "show/shows.hpp"
+#include "tray/tray_menu.hpp"
 
 namespace skydrift {
 
@@ -68,7 +69,7 @@ std::expected<void, std::string> setup_app(App& app,
   tray.id = "skydrift";
   tray.tooltip = "Skydrift";
   if (app.parts().tray_image) tray.image = app.parts().tray_image(app);
-  tray.menu = {{"play", "Play now", true}, {"", "", true}, {"quit", "Quit", true}};
+  tray.menu = tray_menu();
   tray.on_menu = [&app](const std::string& id) {
     if (app.parts().on_tray_menu) app.parts().on_tray_menu(app, id);
   };
