@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop_environment.hpp"
+#include "../support/virtual_desktop.hpp"
 #include "modes/event_handler.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/events/providers.hpp"
@@ -29,8 +29,9 @@ using linux_events::EventProvider;
 using linux_events::EventSourceOptions;
 using test::StandIn;
 
-const auto* const kDesktop =
-    ::testing::AddGlobalTestEnvironment(new test::DesktopEnvironment);  // NOLINT: owned by gtest
+// No tray and a small screen: the watcher needs only X and the buses.
+const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(
+    new testing::DesktopEnvironment("--no-tray --size 1024x768"));  // NOLINT: owned by gtest
 
 constexpr auto kPatience = 10s;  // generous: a loaded CI machine
 constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_31";

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop_environment.hpp"
+#include "../support/virtual_desktop.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/events/providers.hpp"
 
@@ -128,7 +128,7 @@ TEST(XLook, XSettingsManagersResourcesAndTheScreenSize) {
 }
 
 TEST(XLook, LosingTheXServerEndsOnlyTheXSources) {
-  test::VirtualDesktop doomed;
+  testing::VirtualDesktop doomed("--no-tray --size 1024x768");
   ASSERT_TRUE(doomed.ok());
   const auto zone =
       std::filesystem::temp_directory_path() / ("skydrift-zone-x-" + std::to_string(getpid()));

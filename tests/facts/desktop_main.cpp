@@ -1,5 +1,5 @@
 // Every test of this executable runs on a virtual desktop of its own.
-#include "desktop_environment.hpp"
+#include "../support/virtual_desktop.hpp"
 
 namespace {
 

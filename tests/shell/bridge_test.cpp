@@ -163,16 +163,17 @@ TEST(Bridge, PagesLoadOnlyFromTheBundleAndStay) {
   });
 }
 
-// Plays `src` in a transparent window, with and without sound, and checks that the media
-// time runs with the clock.
-void expect_video_plays(Harness& h, const std::string& src, int width, int height) {
+// Plays `until` seconds of `src` in a transparent window, with and without sound, and checks
+// that the media time runs with the clock.
+void expect_video_plays(Harness& h, const std::string& src, int width, int height, int until) {
   for (const char* muted : {"0", "1"}) {
     SCOPED_TRACE(std::string("muted=") + muted);
-    WebWindowSpec spec = page_window("show-1", "test/video.html?src=" + src + "&muted=" + muted);
+    WebWindowSpec spec = page_window("show-1", "test/video.html?src=" + src + "&muted=" + muted +
+                                                   "&until=" + std::to_string(until));
     spec.transparent = true;
     spec.hidden = false;
     ASSERT_TRUE(h.shell.make_window(spec).has_value());
-    auto video = h.calls.wait_for("video");
+    auto video = h.calls.wait_for("video", 60s);
     ASSERT_TRUE(video.has_value());
     const json facts = json::parse(video->args_json);
     for (const char* bad : {"error", "late", "ended"}) {
@@ -180,10 +181,10 @@ void expect_video_plays(Harness& h, const std::string& src, int width, int heigh
     }
     EXPECT_EQ(facts.value("width", 0), width) << facts.dump();
     EXPECT_EQ(facts.value("height", 0), height) << facts.dump();
-    EXPECT_GE(facts.value("frames", 0), 30) << facts.dump();
-    // 2 s of media in about 2 s: neither stuck nor racing ahead of the clock.
-    EXPECT_GT(facts.value("wall", 0.0), 1.0) << facts.dump();
-    EXPECT_LT(facts.value("wall", 0.0), 6.0) << facts.dump();
+    EXPECT_GE(facts.value("frames", 0), 30 * until / 2) << facts.dump();
+    // Neither stuck nor racing ahead of the clock.
+    EXPECT_GT(facts.value("wall", 0.0), until * 0.5) << facts.dump();
+    EXPECT_LT(facts.value("wall", 0.0), until * 3.0) << facts.dump();
     EXPECT_TRUE(h.shell.destroy("show-1"));
   }
 }
@@ -200,13 +201,14 @@ TEST(Bridge, AVideoPlaysFromTheScheme) {
       clip + "'";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make a clip";
   add_test_file("test/clip.webm", clip);
-  run_on_desktop([](Harness& h) { expect_video_plays(h, "clip.webm", 320, 200); });
+  run_on_desktop([](Harness& h) { expect_video_plays(h, "clip.webm", 320, 200, 2); });
   std::filesystem::remove_all(folder);
 }
 
 TEST(Bridge, TheVideoOfTheBundlePlays) {
   if (!page_asset("show/fly-2016.webm")) GTEST_SKIP() << "show/fly-2016.webm is not in ui/ yet";
-  run_on_desktop([](Harness& h) { expect_video_plays(h, "../show/fly-2016.webm", 2016, 1310); });
+  run_on_desktop(
+      [](Harness& h) { expect_video_plays(h, "../show/fly-2016.webm", 2016, 1310, 13); });
 }
 
 }  // namespace
@@ -253,30 +255,3 @@ TEST(Bridge, TheShowPageReportsItsShow) {
 
 }  // namespace
 }  // namespace skydrift::linux_shell::testing
-namespace skydrift::linux_shell::testing {
-TEST(Scratch, Blob2) {
-  run_on_desktop([](Harness& h) {
-    WebWindowSpec spec = page_window("show-1", "test/blank.html");
-    spec.hidden = false;
-    spec.transparent = true;
-    ASSERT_TRUE(h.shell.make_window(spec).has_value());
-    ASSERT_TRUE(h.calls.wait_for("loaded"));
-    const std::string script = std::string(R"(
-      (async () => { const say = (o) => window.__skydriftBridge.invoke('r', o);
-        const buf = await (await fetch('../show/fly-2016.webm')).arrayBuffer();
-        const b = new Blob([buf], {type: 'video/webm'});
-        const v = document.createElement('video'); document.body.appendChild(v); v.muted = )") + getenv("MUTED") + R"(; v.preload = 'auto';
-        let t0 = null; let frames = 0; let m0 = 0; let last = [0, 0];
-        const c = (now, m) => { frames++; if (t0 === null) { t0 = now; m0 = m.mediaTime; } last = [(now - t0)/1000, m.mediaTime - m0]; v.requestVideoFrameCallback(c); }; v.requestVideoFrameCallback(c);
-        v.onended = () => say({ended: true, frames, last, d: v.duration});
-        v.onerror = () => say({err: v.error.code, frames, last});
-        v.src = URL.createObjectURL(b);
-        await new Promise((r) => v.addEventListener('canplaythrough', r, {once: true}));
-        await v.play(); })().catch((e) => window.__skydriftBridge.invoke('r', {exc: String(e)}));)";
-    ASSERT_TRUE(h.shell.evaluate("show-1", script));
-    auto r = h.calls.wait_for("r", 40s);
-    ASSERT_TRUE(r);
-    printf("RESULT %s\n", r->args_json.c_str());
-  });
-}
-}

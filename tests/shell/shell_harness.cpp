@@ -89,18 +89,23 @@ AssetLookup test_assets() {
          "const tell = (extra) => { if (told) return; told = true;"
          " window.__skydriftBridge.invoke('video', Object.assign({frames, wall, media,"
          " width: v.videoWidth, height: v.videoHeight}, extra)); };"
-         // Frames over two seconds of media: how fast the media time runs against the clock.
+         // Frames until `until` seconds of media (2 by default): how fast the media time runs
+         // against the clock.
+         "const until = Number(query.get('until') || 2);"
          "const count = (now, meta) => { frames++;"
          " if (first === null) { first = now; firstMedia = meta.mediaTime; }"
          " wall = (now - first) / 1000; media = meta.mediaTime - firstMedia;"
-         " if (media >= 2) tell({}); else v.requestVideoFrameCallback(count); };"
+         " if (media >= until) tell({}); else v.requestVideoFrameCallback(count); };"
          "v.requestVideoFrameCallback(count);"
          "v.addEventListener('ended', () => tell({ended: true}));"
          "v.addEventListener('error', () => tell({error: String(v.error && v.error.code)}));"
-         "setTimeout(() => tell({late: true}), 15000);"
-         // As the show page does: the whole file fetched, then played from memory.
+         "setTimeout(() => tell({late: true}), 40000);"
+         // The whole file fetched, then played from memory as a data: URL (WebKitGTK plays no
+         // media from a custom scheme, and breaks off large blob: URLs).
          "fetch(query.get('src')).then((r) => r.blob())"
-         ".then((b) => { v.src = URL.createObjectURL(b);"
+         ".then((b) => new Promise((done) => { const reader = new FileReader();"
+         " reader.onload = () => done(reader.result); reader.readAsDataURL(b); }))"
+         ".then((url) => { v.src = url;"
          " return v.play().catch((e) => tell({error: 'play: ' + e.name})); },"
          " (e) => tell({error: 'fetch: ' + e.message}));"
          "</script></body></html>"},

@@ -58,9 +58,10 @@ struct Harness {
 
 // Test pages under "test/" (the rest from the real bundle): "test/blank.html" says
 // "loaded" with {marker, href} once its script has run; "test/data.txt" is "hello";
-// "test/video.html?src=URL&muted=0|1" fetches URL, plays it from a blob and says "video" with
-// {frames, wall, media, width, height} once 2 s of media time have been shown (wall: the
-// seconds that took), or with {ended}, {error} or {late} (15 s) added.
+// "test/video.html?src=URL&muted=0|1&until=S" fetches URL, plays it from memory (a data: URL)
+// and says "video" with {frames, wall, media, width, height} once S seconds (default 2) of
+// media time have been shown (wall: the seconds that took), or with {ended}, {error} or
+// {late} (40 s) added.
 AssetLookup test_assets();
 // Serves the file at `path` as the asset `name` (under "test/") from now on.
 void add_test_file(const std::string& name, const std::string& path);

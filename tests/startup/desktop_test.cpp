@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../main/temp_folder.hpp"
-#include "desktop_env.hpp"
+#include "../support/virtual_desktop.hpp"
 #include "main/settings.hpp"
 
 extern char** environ;
@@ -28,9 +30,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::read_file;
-using testing::run;
 using testing::TempFolder;
 using testing::write_file;
+
+// Runs a command through the shell and returns its exit status and standard output.
+std::pair<int, std::string> run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, out};
+  char chunk[512];
+  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, got);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 const std::string kApp = SKYDRIFT_APP;
 
@@ -167,6 +179,6 @@ TEST(AppOnTheDesktop, LaterStartsRewriteTheFileChangingOnlyTheLaunchFlags) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skydrift::testing::Desktop);
+  ::testing::AddGlobalTestEnvironment(new skydrift::testing::DesktopEnvironment);
   return RUN_ALL_TESTS();
 }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop_env.hpp"
+#include "../support/virtual_desktop.hpp"
 
 namespace skydrift {
 namespace {
@@ -98,6 +98,6 @@ TEST(MainLoop, QuitSignalsEndTheLoopWithCode0) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skydrift::testing::Desktop);
+  ::testing::AddGlobalTestEnvironment(new skydrift::testing::DesktopEnvironment);
   return RUN_ALL_TESTS();
 }

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "tray_fixture.hpp"
 
 namespace skydrift::testing {
 namespace {
 
-using linux_shell::gcast;
+using linux_common::gcast;
 using linux_tray::TrayKind;
 using ::testing::ElementsAre;
 

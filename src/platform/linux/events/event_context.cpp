@@ -8,18 +8,26 @@
 
 namespace skydrift::linux_events {
 
+using linux_common::as_source_func;
+using linux_common::GCharPtr;
+using linux_common::GErrorPtr;
+using linux_common::GMallocPtr;
+using linux_common::GObjectPtr;
+using linux_common::GVariantPtr;
+using linux_common::remote_error_text;
+
 namespace {
 
 constexpr int kCallTimeoutMs = 1000;
 
-std::expected<ObjectPtr<GDBusConnection>, std::string> connect(GBusType type,
-                                                               const std::string& address) {
+std::expected<GObjectPtr<GDBusConnection>, std::string> connect(GBusType type,
+                                                                const std::string& address) {
   GError* raw = nullptr;
-  CharPtr found;
+  GCharPtr found;
   const char* use = address.c_str();
   if (address.empty()) {
     found.reset(g_dbus_address_get_for_bus_sync(type, nullptr, &raw));
-    if (!found) return std::unexpected(error_text(ErrorPtr(raw).get()));
+    if (!found) return std::unexpected(remote_error_text(GErrorPtr(raw).get()));
     use = found.get();
   }
   // A connection of our own: its signals come to the events context, and nobody else's
@@ -29,9 +37,9 @@ std::expected<ObjectPtr<GDBusConnection>, std::string> connect(GBusType type,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &raw);
-  if (bus == nullptr) return std::unexpected(error_text(ErrorPtr(raw).get()));
+  if (bus == nullptr) return std::unexpected(remote_error_text(GErrorPtr(raw).get()));
   g_dbus_connection_set_exit_on_close(bus, FALSE);
-  return ObjectPtr<GDBusConnection>(bus);
+  return GObjectPtr<GDBusConnection>(bus);
 }
 
 constexpr const char* kLogind = "org.freedesktop.login1";
@@ -39,7 +47,7 @@ constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 
 std::expected<std::string, std::string> object_path_of(
-    std::expected<VariantPtr, std::string> reply) {
+    std::expected<GVariantPtr, std::string> reply) {
   if (!reply) return std::unexpected(reply.error());
   const gchar* path = nullptr;
   g_variant_get(reply->get(), "(&o)", &path);
@@ -178,28 +186,28 @@ SignalSubscription subscribe_signal(GDBusConnection* bus, const char* sender, co
   return SignalSubscription(bus, id);
 }
 
-std::expected<VariantPtr, std::string> call_sync(GDBusConnection* bus, const char* name,
-                                                 const char* path, const char* interface,
-                                                 const char* method, GVariant* parameters,
-                                                 const char* reply_type) {
+std::expected<GVariantPtr, std::string> call_sync(GDBusConnection* bus, const char* name,
+                                                  const char* path, const char* interface,
+                                                  const char* method, GVariant* parameters,
+                                                  const char* reply_type) {
   GError* raw = nullptr;
   GVariant* reply =
       g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
                                   reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr,
                                   G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
-  if (reply == nullptr) return std::unexpected(error_text(ErrorPtr(raw).get()));
-  return VariantPtr(reply);
+  if (reply == nullptr) return std::unexpected(remote_error_text(GErrorPtr(raw).get()));
+  return GVariantPtr(reply);
 }
 
-std::expected<VariantPtr, std::string> get_property(GDBusConnection* bus, const char* name,
-                                                    const char* path, const char* interface,
-                                                    const char* property) {
+std::expected<GVariantPtr, std::string> get_property(GDBusConnection* bus, const char* name,
+                                                     const char* path, const char* interface,
+                                                     const char* property) {
   auto reply = call_sync(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
                          g_variant_new("(ss)", interface, property), "(v)");
   if (!reply) return std::unexpected(reply.error());
   GVariant* value = nullptr;
   g_variant_get(reply->get(), "(v)", &value);
-  return VariantPtr(value);
+  return GVariantPtr(value);
 }
 
 bool name_has_owner(GDBusConnection* bus, const char* name) {
@@ -211,19 +219,19 @@ bool name_has_owner(GDBusConnection* bus, const char* name) {
   return owned != FALSE;
 }
 
-std::optional<VariantPtr> changed_property(GDBusConnection* bus, GVariant* parameters,
-                                           const char* name, const char* path,
-                                           const char* interface, const char* property) {
+std::optional<GVariantPtr> changed_property(GDBusConnection* bus, GVariant* parameters,
+                                            const char* name, const char* path,
+                                            const char* interface, const char* property) {
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return std::nullopt;
   const gchar* changed_interface = nullptr;
   GVariant* changed = nullptr;
   const gchar** invalidated = nullptr;
   g_variant_get(parameters, "(&s@a{sv}^a&s)", &changed_interface, &changed, &invalidated);
-  VariantPtr changed_owner(changed);
-  std::unique_ptr<const gchar*, GFree> invalidated_owner(invalidated);
+  GVariantPtr changed_owner(changed);
+  GMallocPtr<const gchar*> invalidated_owner(invalidated);
   if (g_strcmp0(changed_interface, interface) != 0) return std::nullopt;
   if (GVariant* value = g_variant_lookup_value(changed, property, nullptr))
-    return VariantPtr(value);
+    return GVariantPtr(value);
   for (const gchar** entry = invalidated; entry != nullptr && *entry != nullptr; ++entry) {
     if (g_strcmp0(*entry, property) == 0) {
       auto value = get_property(bus, name, path, interface, property);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/event_source.hpp"
-#include "platform/linux/events/glib_handles.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 
 namespace skydrift::linux_events {
@@ -45,8 +45,8 @@ class EventContext {
   GMainContext* context_;
   EventSourceOptions options_;
   SystemEventHandler handler_;
-  std::optional<std::expected<ObjectPtr<GDBusConnection>, std::string>> system_bus_;
-  std::optional<std::expected<ObjectPtr<GDBusConnection>, std::string>> session_bus_;
+  std::optional<std::expected<linux_common::GObjectPtr<GDBusConnection>, std::string>> system_bus_;
+  std::optional<std::expected<linux_common::GObjectPtr<GDBusConnection>, std::string>> session_bus_;
   std::optional<std::expected<std::string, std::string>> logind_session_;
   std::optional<std::expected<std::unique_ptr<XLink>, std::string>> x_link_;
 };
@@ -72,7 +72,7 @@ class FdWatch {
  private:
   static gboolean dispatch(gint fd, GIOCondition condition, gpointer self);
   std::function<void(GIOCondition)> callback_;
-  SourcePtr source_;
+  linux_common::GSourcePtr source_;
 };
 
 // A signal subscription that ends with its owner.
@@ -96,23 +96,25 @@ SignalSubscription subscribe_signal(GDBusConnection* bus, const char* sender, co
                                     std::function<void(GVariant* parameters)> callback);
 
 // A blocking call with a short time-out (the watcher answers within 5 s in all).
-std::expected<VariantPtr, std::string> call_sync(GDBusConnection* bus, const char* name,
-                                                 const char* path, const char* interface,
-                                                 const char* method, GVariant* parameters,
-                                                 const char* reply_type);
+std::expected<linux_common::GVariantPtr, std::string> call_sync(
+    GDBusConnection* bus, const char* name, const char* path, const char* interface,
+    const char* method, GVariant* parameters, const char* reply_type);
 
 // Properties.Get, unboxed; an error text when the property is missing or unreadable.
-std::expected<VariantPtr, std::string> get_property(GDBusConnection* bus, const char* name,
-                                                    const char* path, const char* interface,
-                                                    const char* property);
+std::expected<linux_common::GVariantPtr, std::string> get_property(GDBusConnection* bus,
+                                                                   const char* name,
+                                                                   const char* path,
+                                                                   const char* interface,
+                                                                   const char* property);
 
 // Whether a name has an owner on the bus (false when the bus cannot say).
 bool name_has_owner(GDBusConnection* bus, const char* name);
 
 // A PropertiesChanged of interface: the value of property, when it was sent or invalidated
 // (re-read then). Nothing when the property was not part of the notice.
-std::optional<VariantPtr> changed_property(GDBusConnection* bus, GVariant* parameters,
-                                           const char* name, const char* path,
-                                           const char* interface, const char* property);
+std::optional<linux_common::GVariantPtr> changed_property(GDBusConnection* bus,
+                                                          GVariant* parameters, const char* name,
+                                                          const char* path, const char* interface,
+                                                          const char* property);
 
 }  // namespace skydrift::linux_events

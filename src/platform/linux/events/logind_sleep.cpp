@@ -8,6 +8,10 @@
 #include "platform/linux/events/providers.hpp"
 
 namespace skydrift::linux_events {
+
+using linux_common::GErrorPtr;
+using linux_common::GObjectPtr;
+using linux_common::GVariantPtr;
 namespace {
 
 constexpr const char* kLogind = "org.freedesktop.login1";
@@ -55,10 +59,10 @@ class LogindSleep final : public EventProvider {
         g_variant_new("(ssss)", "sleep", "Skydrift", "The schedule pauses while the machine sleeps",
                       "delay"),
         G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &fds, nullptr, &raw);
-    ErrorPtr error(raw);
-    ObjectPtr<GUnixFDList> fd_list(fds);
+    GErrorPtr error(raw);
+    GObjectPtr<GUnixFDList> fd_list(fds);
     if (reply == nullptr) return;
-    VariantPtr owned(reply);
+    GVariantPtr owned(reply);
     gint32 index = -1;
     g_variant_get(reply, "(h)", &index);
     if (fd_list && index >= 0 && index < g_unix_fd_list_get_length(fd_list.get())) {

@@ -2,9 +2,11 @@
 
 #include <glib-unix.h>
 
-#include "platform/linux/events/glib_handles.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_events {
+
+using linux_common::as_source_func;
 
 std::expected<std::unique_ptr<XLink>, std::string> XLink::open(GMainContext* context,
                                                                const std::string& name) {

@@ -13,6 +13,8 @@
 
 namespace skydrift::linux_facts {
 
+using linux_common::GVariantPtr;
+
 namespace {
 
 constexpr DBusTarget kLogin{"org.freedesktop.login1", "/org/freedesktop/login1",

@@ -5,6 +5,11 @@
 
 namespace skydrift::linux_facts {
 
+using linux_common::error_text;
+using linux_common::GErrorPtr;
+using linux_common::GObjectPtr;
+using linux_common::GVariantPtr;
+
 namespace {
 
 constexpr int kTimeoutMs = 1000;

@@ -3,9 +3,14 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 
-#include "platform/linux/facts/glib_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_facts {
+
+using linux_common::error_text;
+using linux_common::GCharPtr;
+using linux_common::GErrorPtr;
+using linux_common::GObjectPtr;
 
 std::expected<void, std::string> open_with_default_handler(const std::string& path_or_url) {
   if (path_or_url.empty()) return std::unexpected("open: nothing to open");

@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/facts/dbus.hpp"
-#include "platform/linux/facts/glib_ptr.hpp"
 
 namespace skydrift::linux_facts {
+
+using linux_common::GCharPtr;
+using linux_common::GErrorPtr;
+using linux_common::GKeyFilePtr;
+using linux_common::GVariantPtr;
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/facts/x11_windows.hpp"
 #include "platform/linux/shell/assets.hpp"
-#include "platform/linux/shell/gobject_ptr.hpp"
 #include "platform/linux/tray/png_image.hpp"
 #include "platform/linux/tray/status_notifier.hpp"
 #include "platform/linux/tray/tray_core.hpp"
@@ -15,7 +15,9 @@
 
 namespace skydrift::linux_tray {
 
-using linux_shell::gcast;
+using linux_common::gcast;
+using linux_common::GErrorPtr;
+using linux_common::GVariantPtr;
 
 namespace {
 
@@ -31,17 +33,15 @@ int desktop_scale() {
 // The unique name owning `name` on the bus, none when nobody owns it.
 std::optional<std::string> name_owner(GDBusConnection* bus, const char* name) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
+  const GVariantPtr reply(g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
       g_variant_new("(s)", name), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-      &error);
-  if (error) g_error_free(error);
+      &error));
+  const GErrorPtr owned_error(error);
   if (!reply) return std::nullopt;
   const gchar* owner = nullptr;
-  g_variant_get(reply, "(&s)", &owner);
-  std::string text = owner ? owner : "";
-  g_variant_unref(reply);
-  return text;
+  g_variant_get(reply.get(), "(&s)", &owner);
+  return std::string(owner ? owner : "");
 }
 
 }  // namespace

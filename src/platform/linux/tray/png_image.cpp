@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_tray {
 
-using linux_shell::adopt;
+using linux_common::adopt;
 
 std::expected<TrayImage, std::string> decode_png(std::span<const std::uint8_t> png) {
   if (png.empty()) return std::unexpected(std::string("PNG: no bytes"));

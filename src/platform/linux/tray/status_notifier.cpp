@@ -5,13 +5,16 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <unistd.h>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/tray/png_image.hpp"
 
 namespace skydrift::linux_tray {
 
-using linux_shell::connect_signal;
-using linux_shell::gcast;
+using linux_common::connect_signal;
+using linux_common::error_text;
+using linux_common::gcast;
+using linux_common::GErrorPtr;
+using linux_common::GVariantPtr;
 
 namespace {
 
@@ -195,15 +198,10 @@ void StatusNotifier::register_with_watcher(std::function<void(std::string error)
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
         GError* error = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_finish(gcast<GDBusConnection>(source), result, &error);
-        std::string text;
-        if (reply) {
-          g_variant_unref(reply);
-        } else {
-          text = error && error->message ? error->message : "unknown error";
-        }
-        if (error) g_error_free(error);
+        const GVariantPtr reply(
+            g_dbus_connection_call_finish(gcast<GDBusConnection>(source), result, &error));
+        const GErrorPtr owned_error(error);
+        const std::string text = reply ? std::string() : error_text(owned_error);
         if (*call->alive && call->done) call->done(text);
       },
       pending);

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_tray {
 
-using linux_shell::connect_signal;
-using linux_shell::gcast;
+using linux_common::connect_signal;
+using linux_common::gcast;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/tray/png_image.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the one XEmbed tray icon GTK offers.
@@ -10,8 +10,8 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace skydrift::linux_tray {
 
-using linux_shell::adopt;
-using linux_shell::connect_signal;
+using linux_common::adopt;
+using linux_common::connect_signal;
 
 namespace {
 

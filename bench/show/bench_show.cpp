@@ -1,0 +1,234 @@
+// The show's figures, printed (never a pass or a fail): on a 1920 x 1080 virtual desktop, with
+// the app in this process,
+//  - the first frame against the planned moment of a scheduled show (its window made 3 s
+//    ahead), over several runs: the goal is a median within 20 ms;
+//  - frames presented of the file's 797 and the p99 frame interval, from the show page's
+//    self-test measurements: the goal is at least 790 and at most 20 ms;
+//  - the app's private memory before the first show, 5 s after it and after ten more: the goal
+//    is no web engine process between shows and no growth across the ten.
+//   bench_show [RUNS] [FRAME_RUNS]   (default 11 scheduled shows, 3 self-test pages)
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <skydrift/schedule/schedule.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_harness.hpp"
+#include "modes/app_log.hpp"
+#include "show/geometry.hpp"
+#include "virtual_desktop.hpp"
+
+namespace skydrift::show_e2e {
+namespace {
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double mb(std::uint64_t bytes) {
+  return static_cast<double>(bytes) / 1048576.0;
+}
+
+struct MemoryPoint {
+  MemorySample sample;
+  std::size_t processes = 0;
+};
+
+// 5 s after a show's end: the app's private memory and its process set.
+MemoryPoint memory_after_rest(AppHarness& h) {
+  std::this_thread::sleep_for(5s);
+  return {h.facts().memory_sample(), h.facts().app_process_set().size()};
+}
+
+struct Run {
+  std::optional<double> first_frame_ms;  // from the planned moment
+  std::optional<double> lateness_ms;     // the timer's, from the "show: " line
+  std::string note;
+};
+
+// One hourly moment placed 5 s ahead on the app's clock, its show played by a driver.
+Run scheduled_show(AppHarness& h) {
+  Run run;
+  const double real = system_time_seconds();
+  const double oclock = schedule::next_oclock(real + 3600, schedule::system_local_offset(real));
+  h.set_clock_shift(oclock - 5 - real);
+  const std::size_t log_from = app_log().all_lines().size();
+  auto driver = h.make_hourly_driver();
+  const std::size_t before = h.ended_shows().size();
+  const bool ended = eventually([&] { return h.ended_shows().size() > before; }, 90s);
+  driver->stop();
+  driver->wait_ended(10s);
+  h.set_clock_shift(0);
+  if (!ended) {
+    run.note = "no show ended";
+    return run;
+  }
+  const Show show = h.ended_shows().back();
+  if (show.moment && show.first_frame_wall) {
+    run.first_frame_ms = (*show.first_frame_wall - *show.moment) * 1000;
+  }
+  if (!show.made_ahead) run.note = "not made ahead";
+  for (const auto& event : show.events) {
+    if (event.starts_with("no end") || event.starts_with("cannot")) run.note = event;
+  }
+  const std::regex late(R"(show: hourly, \d\d:00 \((\d+\.\d+) s after its moment\))");
+  const auto lines = app_log().all_lines();
+  for (std::size_t i = std::min(log_from, lines.size()); i < lines.size(); ++i) {
+    std::smatch m;
+    const std::string message = lines[i].substr(lines[i].find(' ') + 1);
+    if (std::regex_match(message, m, late)) run.lateness_ms = std::stod(m[1]) * 1000;
+  }
+  return run;
+}
+
+struct Frames {
+  int callbacks = -1;
+  int between = -1;
+  double p99 = -1;
+  double max = -1;
+  std::string note;
+};
+
+// The show page in self-test mode, in a show window made as `Shows` makes one, played at once.
+Frames self_test_page(AppHarness& h, std::uint64_t id) {
+  Frames frames;
+  const auto monitor = h.shell().primary_monitor();
+  if (!monitor) {
+    frames.note = "no primary monitor";
+    return frames;
+  }
+  const Rect place = plan_show_window(*monitor).place;
+  WebWindowSpec spec;
+  spec.label = fmt::format("show-{}", id);
+  spec.url = fmt::format("index.html?id={}&selftest=1&ready=0&muted=0", id);
+  spec.width = place.width;
+  spec.height = place.height;
+  spec.x = place.x;
+  spec.y = place.y;
+  spec.background_rgba = 0;
+  spec.topmost = true;
+  spec.transparent = true;
+  spec.focusable = false;
+  spec.overlay = true;
+  const std::size_t mark = h.mark();
+  if (auto made = h.shell().make_window(spec); !made) {
+    frames.note = "window: " + made.error();
+    return frames;
+  }
+  (void)h.shell().set_click_through(spec.label);
+  (void)h.shell().show_overlay(spec.label, place);
+  const auto done = h.wait_for_show_done(mark, id);
+  h.shell().destroy(spec.label);
+  if (!done) {
+    frames.note = "no show_done";
+    return frames;
+  }
+  const auto& lines = done->args["lines"];
+  if (done->args.contains("errors") && !done->args["errors"].empty()) {
+    frames.note = "page errors: " + done->args["errors"].dump();
+  }
+  if (!lines.is_object() || !lines.contains("smooth") || !lines["smooth"].is_array()) {
+    frames.note += " no smooth lines";
+    return frames;
+  }
+  const std::regex shown(
+      R"(shown frames \(requestVideoFrameCallback\): (\d+), interval mean [\d.]+ ms, p99 ([\d.]+) ms, max ([\d.]+) ms.*)");
+  const std::regex between(R"(frames presented between callbacks \(not seen by the page\): (\d+).*)");
+  for (const auto& line : lines["smooth"]) {
+    if (!line.is_string()) continue;
+    const std::string text = line.get<std::string>();
+    std::smatch m;
+    if (std::regex_match(text, m, shown)) {
+      frames.callbacks = std::stoi(m[1]);
+      frames.p99 = std::stod(m[2]);
+      frames.max = std::stod(m[3]);
+    } else if (std::regex_match(text, m, between)) {
+      frames.between = std::stoi(m[1]);
+    }
+  }
+  if (lines.contains("page") && lines["page"].is_array() && lines["page"].size() > 2) {
+    frames.note += " " + lines["page"][2].get<std::string>();
+  }
+  return frames;
+}
+
+int figures(AppHarness& h, int runs, int frame_runs) {
+  eventually([] { return web_engine_processes().empty(); }, 30s);
+  std::this_thread::sleep_for(2s);
+  const MemoryPoint start{h.facts().memory_sample(), h.facts().app_process_set().size()};
+
+  std::vector<double> first_frames;
+  std::vector<double> lateness;
+  std::vector<std::size_t> between_shows;
+  MemoryPoint after_first;
+  for (int i = 0; i < runs; ++i) {
+    const Run run = scheduled_show(h);
+    const MemoryPoint rest = memory_after_rest(h);
+    if (i == 0) after_first = rest;
+    between_shows.push_back(rest.processes);
+    if (run.first_frame_ms) first_frames.push_back(*run.first_frame_ms);
+    if (run.lateness_ms) lateness.push_back(*run.lateness_ms);
+    fmt::print("show {}: first frame {} from the moment, timer {} late; {} MB private 5 s after, "
+               "{} process(es){}\n",
+               i + 1,
+               run.first_frame_ms ? fmt::format("{:+.1f} ms", *run.first_frame_ms) : "-",
+               run.lateness_ms ? fmt::format("{:.1f} ms", *run.lateness_ms) : "-",
+               fmt::format("{:.1f}", mb(rest.sample.private_bytes)), rest.processes,
+               run.note.empty() ? "" : "; " + run.note);
+    std::fflush(stdout);
+  }
+  const MemoryPoint end{h.facts().memory_sample(), h.facts().app_process_set().size()};
+
+  std::vector<Frames> frame_figures;
+  for (int i = 0; i < frame_runs; ++i) {
+    frame_figures.push_back(self_test_page(h, 9001 + static_cast<std::uint64_t>(i)));
+    eventually([] { return web_engine_processes().empty(); }, 30s);
+  }
+
+  fmt::print("\nfirst frame against the planned moment (window made 3 s ahead), {} of {} runs: "
+             "{:+.1f} ms; median {:+.1f} ms (goal: within 20 ms)\n",
+             first_frames.size(), runs, fmt::join(first_frames, ", "), median(first_frames));
+  fmt::print("timer lateness at the moment: median {:.1f} ms over {} runs\n", median(lateness),
+             lateness.size());
+  for (std::size_t i = 0; i < frame_figures.size(); ++i) {
+    const Frames& f = frame_figures[i];
+    const int presented = f.callbacks >= 0 && f.between >= 0 ? f.callbacks + f.between : -1;
+    fmt::print("frames, self-test page {}: {} presented of 797 ({} callbacks + {} between), "
+               "p99 interval {:.1f} ms, max {:.1f} ms (goal: >= 790 and <= 20 ms){}\n",
+               i + 1, presented, f.callbacks, f.between, f.p99, f.max,
+               f.note.empty() ? "" : ";" + f.note);
+  }
+  fmt::print("memory of the app (private): before the first show {:.1f} MB ({} process(es)); "
+             "5 s after it {:.1f} MB ({}); after ten more {:.1f} MB ({}); across the ten {:+.1f} MB\n",
+             mb(start.sample.private_bytes), start.processes, mb(after_first.sample.private_bytes),
+             after_first.processes, mb(end.sample.private_bytes), end.processes,
+             mb(end.sample.private_bytes) - mb(after_first.sample.private_bytes));
+  fmt::print("processes of the app 5 s after each show: {} (goal: 1, no web engine process)\n",
+             fmt::join(between_shows, ", "));
+  return 0;
+}
+
+}  // namespace
+}  // namespace skydrift::show_e2e
+
+int main(int argc, char** argv) {
+  using namespace skydrift::show_e2e;
+  const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 11;
+  const int frame_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
+  VirtualDesktop desktop;
+  if (auto started = desktop.start(); !started) {
+    fmt::print(stderr, "{}\n", started.error());
+    return 1;
+  }
+  const int result =
+      AppHarness::run([&](AppHarness& h) { return figures(h, runs, frame_runs); });
+  desktop.stop();
+  return result;
+}
