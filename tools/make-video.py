@@ -827,8 +827,9 @@ def encode(scene, out, frames, threads, crf, wav):
 # would differ a little from 640. Frame 640 is a key frame (it fills every reference slot) and
 # 721 is one too (nothing after the hold looks back into it), so frames 641..720 can each become
 # a one-byte VP9 "show existing frame 0" header, in the picture and in the alpha channel alike.
-# The rest of each old frame is zeroed in place, which VP9 decoders skip, so no size or offset
-# in the file changes.
+# Each shortened element is followed by an EBML Void that takes up the bytes it gave back, so no
+# offset in the file changes (cues, seek head and cluster sizes stay right) and each held frame
+# is exactly its one-byte header, with no padding for a decoder to skip.
 
 SHOW_EXISTING_0 = 0x88  # frame marker 2, profile 0, show_existing_frame 1, slot 0
 
@@ -836,6 +837,7 @@ ID_SEGMENT, ID_CLUSTER, ID_TRACKS, ID_TRACK_ENTRY = 0x18538067, 0x1F43B675, 0x16
 ID_TRACK_NUMBER, ID_CODEC_ID = 0xD7, 0x86
 ID_SIMPLE_BLOCK, ID_BLOCK_GROUP, ID_BLOCK = 0xA3, 0xA0, 0xA1
 ID_BLOCK_ADDITIONS, ID_BLOCK_MORE, ID_BLOCK_ADDITIONAL = 0x75A1, 0xA6, 0xA5
+ID_VOID = 0xEC
 MASTERS = {ID_SEGMENT, ID_CLUSTER, ID_TRACKS, ID_TRACK_ENTRY, ID_BLOCK_GROUP,
            ID_BLOCK_ADDITIONS, ID_BLOCK_MORE}
 
@@ -854,15 +856,52 @@ def _vint(buf, pos, keep_marker):
     return value, length, unknown
 
 
-def _elements(buf, start, end):
+def _elements_at(buf, start, end):
+    """(id, start of the element, start of its data, its end) of each element in start..end."""
     pos = start
     while pos < end:
         eid, idlen, _ = _vint(buf, pos, True)
         size, szlen, unknown = _vint(buf, pos + idlen, False)
         data = pos + idlen + szlen
         stop = end if unknown else data + size
-        yield eid, data, stop
+        yield eid, pos, data, stop
         pos = stop
+
+
+def _elements(buf, start, end):
+    for eid, _, data, stop in _elements_at(buf, start, end):
+        yield eid, data, stop
+
+
+def _size_field(value, width):
+    if width > 8 or value >= (1 << (7 * width)) - 1:
+        raise ValueError(f"{value} does not fit an EBML size of {width} bytes")
+    return ((1 << (7 * width)) | value).to_bytes(width, "big")
+
+
+def _void(length):
+    """An EBML Void element exactly `length` (at least 2) bytes long."""
+    for width in range(1, 9):
+        payload = length - 1 - width
+        if 0 <= payload < (1 << (7 * width)) - 1:
+            return bytes([ID_VOID]) + _size_field(payload, width) + bytes(payload)
+    raise ValueError(f"no Void of {length} bytes")
+
+
+def _shorten(buf, start, data, stop, keep):
+    """Cuts the element at start..stop down to its first `keep` data bytes, in place; a Void
+    after it fills the rest. One spare byte goes into a wider size field instead, since a Void
+    needs two."""
+    idlen = _vint(buf, start, True)[1]
+    width = data - start - idlen
+    spare = stop - data - keep
+    if spare <= 0:
+        return
+    if spare == 1:
+        width += 1
+        spare = 0
+    head = bytes(buf[start : start + idlen]) + _size_field(keep, width) + bytes(buf[data : data + keep])
+    buf[start : stop] = head + (_void(spare) if spare else b"")
 
 
 def _children(buf, start, end, eid):
@@ -885,35 +924,40 @@ def hold_still(path):
     n = 0
     replaced = 0
     for c0, c1 in _children(buf, seg_start, seg_end, ID_CLUSTER):
-        for eid, d0, d1 in _elements(buf, c0, c1):
+        for eid, e0, d0, d1 in list(_elements_at(buf, c0, c1)):
+            # each as (element start, data start, end)
             if eid == ID_SIMPLE_BLOCK:
-                block, extra = (d0, d1), []
+                block, extra = (e0, d0, d1), []
             elif eid == ID_BLOCK_GROUP:
-                kids = list(_elements(buf, d0, d1))
-                block = next((d, s) for i, d, s in kids if i == ID_BLOCK)
+                kids = list(_elements_at(buf, d0, d1))
+                block = next((e, d, s) for i, e, d, s in kids if i == ID_BLOCK)
                 extra = []
-                for i, a0, a1 in kids:
+                for i, _, a0, a1 in kids:
                     if i == ID_BLOCK_ADDITIONS:
                         for m0, m1 in _children(buf, a0, a1, ID_BLOCK_MORE):
-                            extra += _children(buf, m0, m1, ID_BLOCK_ADDITIONAL)
+                            extra += [(e, d, s) for i2, e, d, s in _elements_at(buf, m0, m1)
+                                      if i2 == ID_BLOCK_ADDITIONAL]
             else:
                 continue
-            track, tlen, _ = _vint(buf, block[0], False)
+            track, tlen, _ = _vint(buf, block[1], False)
             if track != video_track:
                 continue
-            if buf[block[0] + tlen + 2] & 0x06:
+            if buf[block[1] + tlen + 2] & 0x06:
                 sys.exit(f"{path}: laced video blocks")
-            frame = (block[0] + tlen + 3, block[1])
+            frame = block[1] + tlen + 3
             # profile 0 header: marker 10, profile 00, show_existing 0, frame_type (0 = key)
-            keyframe = buf[frame[0]] & 0xFC == 0x80
+            keyframe = buf[frame] & 0xFC == 0x80
             if n in (HOLD_FIRST, HOLD_LAST + 1) and not keyframe:
                 sys.exit(f"{path}: frame {n} is not a key frame")
             if HOLD_FIRST < n <= HOLD_LAST:
                 if len(extra) != 1:
                     sys.exit(f"{path}: frame {n} has no alpha")
-                for p0, p1 in [frame] + extra:
-                    buf[p0] = SHOW_EXISTING_0
-                    buf[p0 + 1 : p1] = bytes(p1 - p0 - 1)
+                # the alpha first: it lies inside the block group, after the block
+                (a_start, a_data, a_stop), = extra
+                buf[a_data] = SHOW_EXISTING_0
+                _shorten(buf, a_start, a_data, a_stop, 1)
+                buf[frame] = SHOW_EXISTING_0
+                _shorten(buf, block[0], block[1], block[2], tlen + 4)
                 replaced += 1
             n += 1
     if n != FRAMES or replaced != HOLD_LAST - HOLD_FIRST:

@@ -275,8 +275,10 @@ TEST(EventsWatcher, SleepIsDelayedUntilItsNoticeIsHandled) {
                g_variant_new("(b)", FALSE));
   EXPECT_EQ(recorder.wait_for(2).back(), SystemEvent::wake);
   for (int i = 0; i < 100; ++i) {
-    std::lock_guard lock(inhibitors.mutex);
-    if (inhibitors.kept.size() == 2) break;
+    {
+      std::lock_guard lock(inhibitors.mutex);  // not held while sleeping: the stand-in needs it
+      if (inhibitors.kept.size() == 2) break;
+    }
     std::this_thread::sleep_for(20ms);
   }
   std::lock_guard lock(inhibitors.mutex);

@@ -243,10 +243,11 @@ TEST(Bridge, TheShowPageReportsItsShow) {
     const auto first_at = std::chrono::steady_clock::now();
     auto done = h.calls.wait_for("show_done", 60s);  // the video runs 13.7 s
     ASSERT_TRUE(done.has_value());
-    std::printf("show_done %.2f s after the first frame\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - first_at).count());
+    const double ran =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - first_at).count();
+    std::printf("show_done %.2f s after the first frame\n", ran);
+    EXPECT_GT(ran, 12.0) << "the show ended before its video could have run";
     const json report = json::parse(done->args_json);
-    std::printf("%s\n", done->args_json.c_str());
     EXPECT_EQ(report.value("id", 0), 5);
     EXPECT_EQ(report.value("errors", json::array()), json::array()) << report.dump();
     EXPECT_TRUE(h.shell.destroy("show-5"));

@@ -259,7 +259,7 @@ std::vector<std::string> log_messages() {
   return messages;
 }
 
-std::vector<std::string> web_engine_processes() {
+std::vector<std::string> web_engine_processes(int root) {
   // Every process's parent and name, then the names of this one's descendants.
   std::map<int, std::pair<int, std::string>> processes;  // pid -> (ppid, comm)
   std::set<int> zombies;
@@ -282,7 +282,7 @@ std::vector<std::string> web_engine_processes() {
     processes[pid] = {ppid, stat.substr(open + 1, close - open - 1)};
     if (state == 'Z') zombies.insert(pid);
   }
-  std::set<int> ours{getpid()};
+  std::set<int> ours{root > 0 ? root : getpid()};
   for (bool grew = true; grew;) {
     grew = false;
     for (const auto& [pid, info] : processes) {

@@ -110,7 +110,8 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
 // The app log's messages (the time of day taken off), oldest first.
 std::vector<std::string> log_messages();
 
-// Names of the web engine processes below this one (WebKitWebProcess, ...), zombies left out.
-std::vector<std::string> web_engine_processes();
+// Names of the web engine processes below `root` (this process by default): WebKitWebProcess,
+// WebKitNetworkProcess, ...; zombies left out.
+std::vector<std::string> web_engine_processes(int root = 0);
 
 }  // namespace skydrift::show_e2e

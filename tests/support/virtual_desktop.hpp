@@ -28,9 +28,9 @@ class VirtualDesktop {
       return;
     }
     const std::string env_file = std::string(folder) + "/env";
-    const int status = std::system((kTimeout + script() + " start " + options + " --env '" +
-                                    env_file + "' >/dev/null")
-                                       .c_str());
+    const int status = std::system(
+        (kTimeout + script() + " start " + options + " --env '" + env_file + "' >/dev/null")
+            .c_str());
     read_exports(env_file);
     std::remove(env_file.c_str());
     rmdir(folder);
@@ -69,7 +69,9 @@ class VirtualDesktop {
  private:
   static constexpr const char* kTimeout = "timeout 60 ";  // generous: a loaded CI machine
 
-  static std::string script() { return "'" + std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop'"; }
+  static std::string script() {
+    return "'" + std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop'";
+  }
 
   // Lines of the form: export NAME='value'
   void read_exports(const std::string& env_file) {
