@@ -317,13 +317,24 @@
     v.muted = Boolean(m);
   };
 
+  function dataUrlOf(blob) {
+    return new Promise((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result);
+      reader.onerror = () => reject(new Error(`read ${VIDEO}: ${reader.error}`));
+      reader.readAsDataURL(blob);
+    });
+  }
+
   async function main() {
     const r = await fetch(VIDEO);
     if (!r.ok) throw new Error(`fetch ${VIDEO}: ${r.status}`);
     const blob = await r.blob();
     bytes = blob.size;
     at.fetched = performance.now();
-    v.src = URL.createObjectURL(blob);
+    // WebKitGTK's player breaks off large blob: URLs a second or so in; a data: URL of the
+    // same bytes in memory plays whole.
+    v.src = await dataUrlOf(blob);
     if (ready) {
       await new Promise((resolve, reject) => {
         v.addEventListener('canplay', resolve, { once: true });
