@@ -4,7 +4,7 @@ the desktop, hovers still, and flies away. Frames are drawn with cairo and piped
 ffmpeg (VP9 with alpha, Opus sound); the sound is synthesised here. Nothing is downloaded;
 with the same ffmpeg and libvpx every run writes the same bytes.
 
-Usage: /usr/bin/python3 tools/make-video.py [--out PATH] [--crf N] [--threads N]
+Usage: /usr/bin/python3 tools/make-video.py [--out PATH] [--crf N] [--threads N] [--no-hold]
        /usr/bin/python3 tools/make-video.py --png DIR [--png-frames 0,300,680,790]
 """
 
@@ -908,9 +908,9 @@ def _children(buf, start, end, eid):
     return [(d, s) for i, d, s in _elements(buf, start, end) if i == eid]
 
 
-def hold_still(path):
-    with open(path, "rb") as fh:
-        buf = bytearray(fh.read())
+def _video_frames(buf, path):
+    """(block, alpha) of each video frame in file order: the block as (element start, data
+    start, end, start of the VP9 frame), the alpha as a list of (start, data start, end)."""
     (seg_start, seg_end), = _children(buf, 0, len(buf), ID_SEGMENT)
     video_track = None
     for t0, t1 in _children(buf, seg_start, seg_end, ID_TRACKS):
@@ -920,22 +920,18 @@ def hold_still(path):
                 video_track = int.from_bytes(fields[ID_TRACK_NUMBER], "big")
     if video_track is None:
         sys.exit(f"{path}: no VP9 track")
-
-    n = 0
-    replaced = 0
     for c0, c1 in _children(buf, seg_start, seg_end, ID_CLUSTER):
-        for eid, e0, d0, d1 in list(_elements_at(buf, c0, c1)):
-            # each as (element start, data start, end)
+        for eid, e0, d0, d1 in _elements_at(buf, c0, c1):
             if eid == ID_SIMPLE_BLOCK:
-                block, extra = (e0, d0, d1), []
+                block, alpha = (e0, d0, d1), []
             elif eid == ID_BLOCK_GROUP:
                 kids = list(_elements_at(buf, d0, d1))
                 block = next((e, d, s) for i, e, d, s in kids if i == ID_BLOCK)
-                extra = []
+                alpha = []
                 for i, _, a0, a1 in kids:
                     if i == ID_BLOCK_ADDITIONS:
                         for m0, m1 in _children(buf, a0, a1, ID_BLOCK_MORE):
-                            extra += [(e, d, s) for i2, e, d, s in _elements_at(buf, m0, m1)
+                            alpha += [(e, d, s) for i2, e, d, s in _elements_at(buf, m0, m1)
                                       if i2 == ID_BLOCK_ADDITIONAL]
             else:
                 continue
@@ -944,24 +940,39 @@ def hold_still(path):
                 continue
             if buf[block[1] + tlen + 2] & 0x06:
                 sys.exit(f"{path}: laced video blocks")
-            frame = block[1] + tlen + 3
-            # profile 0 header: marker 10, profile 00, show_existing 0, frame_type (0 = key)
-            keyframe = buf[frame] & 0xFC == 0x80
-            if n in (HOLD_FIRST, HOLD_LAST + 1) and not keyframe:
-                sys.exit(f"{path}: frame {n} is not a key frame")
-            if HOLD_FIRST < n <= HOLD_LAST:
-                if len(extra) != 1:
-                    sys.exit(f"{path}: frame {n} has no alpha")
-                # the alpha first: it lies inside the block group, after the block
-                (a_start, a_data, a_stop), = extra
-                buf[a_data] = SHOW_EXISTING_0
-                _shorten(buf, a_start, a_data, a_stop, 1)
-                buf[frame] = SHOW_EXISTING_0
-                _shorten(buf, block[0], block[1], block[2], tlen + 4)
-                replaced += 1
-            n += 1
+            yield block + (block[1] + tlen + 3,), alpha
+
+
+def hold_still(path):
+    with open(path, "rb") as fh:
+        buf = bytearray(fh.read())
+    size = len(buf)
+    n = 0
+    replaced = 0
+    # Shortening keeps every element's start and end, so the walk can edit as it goes.
+    for (b_start, b_data, b_stop, frame), alpha in _video_frames(buf, path):
+        # profile 0 header: marker 10, profile 00, show_existing 0, frame_type (0 = key)
+        keyframe = buf[frame] & 0xFC == 0x80
+        if n in (HOLD_FIRST, HOLD_LAST + 1) and not keyframe:
+            sys.exit(f"{path}: frame {n} is not a key frame")
+        if HOLD_FIRST < n <= HOLD_LAST:
+            if len(alpha) != 1:
+                sys.exit(f"{path}: frame {n} has no alpha")
+            (a_start, a_data, a_stop), = alpha
+            buf[a_data] = SHOW_EXISTING_0
+            _shorten(buf, a_start, a_data, a_stop, 1)
+            buf[frame] = SHOW_EXISTING_0
+            _shorten(buf, b_start, b_data, b_stop, frame - b_data + 1)
+            replaced += 1
+        n += 1
     if n != FRAMES or replaced != HOLD_LAST - HOLD_FIRST:
         sys.exit(f"{path}: {n} video frames, {replaced} held")
+    # read back: the same frames, the held ones each one byte in picture and alpha
+    held = [n for n, ((_, _, stop, frame), alpha) in enumerate(_video_frames(buf, path))
+            if stop - frame == 1 and buf[frame] == SHOW_EXISTING_0
+            and [(s - d, buf[d]) for _, d, s in alpha] == [(1, SHOW_EXISTING_0)]]
+    if len(buf) != size or held != list(range(HOLD_FIRST + 1, HOLD_LAST + 1)):
+        sys.exit(f"{path}: the held frames did not come out as one-byte repeats")
     with open(path, "wb") as fh:
         fh.write(buf)
 

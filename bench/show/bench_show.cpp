@@ -167,12 +167,14 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   std::vector<double> first_frames;
   std::vector<double> lateness;
   std::vector<std::size_t> between_shows;
+  std::vector<double> private_mb;
   MemoryPoint after_first;
   for (int i = 0; i < runs; ++i) {
     const Run run = scheduled_show(h);
     const MemoryPoint rest = memory_after_rest(h);
     if (i == 0) after_first = rest;
     between_shows.push_back(rest.processes);
+    private_mb.push_back(mb(rest.sample.private_bytes));
     if (run.first_frame_ms) first_frames.push_back(*run.first_frame_ms);
     if (run.lateness_ms) lateness.push_back(*run.lateness_ms);
     fmt::print("show {}: first frame {} from the moment, timer {} late; {} MB private 5 s after, "
@@ -199,6 +201,10 @@ int figures(AppHarness& h, int runs, int frame_runs) {
              lateness.size());
   for (std::size_t i = 0; i < frame_figures.size(); ++i) {
     const Frames& f = frame_figures[i];
+    if (f.callbacks < 0) {
+      fmt::print("frames, self-test page {}: no figures ({})\n", i + 1, f.note);
+      continue;
+    }
     const int presented = f.callbacks >= 0 && f.between >= 0 ? f.callbacks + f.between : -1;
     fmt::print("frames, self-test page {}: {} presented of 797 ({} callbacks + {} between), "
                "p99 interval {:.1f} ms, max {:.1f} ms (goal: >= 790 and <= 20 ms){}\n",
@@ -212,6 +218,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
              mb(end.sample.private_bytes) - mb(after_first.sample.private_bytes));
   fmt::print("processes of the app 5 s after each show: {} (goal: 1, no web engine process)\n",
              fmt::join(between_shows, ", "));
+  fmt::print("private memory 5 s after each show: {:.1f} MB\n", fmt::join(private_mb, ", "));
   return 0;
 }
 

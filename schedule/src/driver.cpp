@@ -2,6 +2,7 @@
 #include "skydrift/schedule/driver.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -19,13 +20,7 @@ constexpr double kShortestWait = 0.0005;
 constexpr double kLongestWait = 365.0 * 86400;
 
 std::string joined_or(const std::set<std::string, std::less<>>& items, std::string_view none) {
-  if (items.empty()) return std::string(none);
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += ", ";
-    out += item;
-  }
-  return out;
+  return items.empty() ? std::string(none) : fmt::format("{}", fmt::join(items, ", "));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "skydrift/schedule/schedule.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,15 +23,6 @@ std::int64_t seconds_of_day(double local) {
   if (!std::isfinite(local)) return 0;
   const double day = std::floor(local) - std::floor(local / kSecondsPerDay) * kSecondsPerDay;
   return std::clamp(static_cast<std::int64_t>(day), std::int64_t{0}, std::int64_t{86399});
-}
-
-std::string join(const std::set<std::string, std::less<>>& items) {
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += ", ";
-    out += item;
-  }
-  return out;
 }
 
 std::string_view on_off(bool on) {
@@ -298,7 +290,7 @@ void Schedule::away(std::string_view reason) {
   tick();
   const bool was_stopped = stopped();
   away_reasons.emplace(reason);
-  write(fmt::format("away: {} ({})", reason, join(away_reasons)));
+  write(fmt::format("away: {} ({})", reason, fmt::join(away_reasons, ", ")));
   stop_or_go(was_stopped);
 }
 
@@ -307,9 +299,10 @@ void Schedule::back(std::string_view reason) {
   if (found == away_reasons.end()) return;
   const bool was_stopped = stopped();
   away_reasons.erase(found);
-  write(fmt::format(
-      "back: {}{}", reason,
-      away_reasons.empty() ? std::string() : fmt::format(" (still away: {})", join(away_reasons))));
+  write(fmt::format("back: {}{}", reason,
+                    away_reasons.empty()
+                        ? std::string()
+                        : fmt::format(" (still away: {})", fmt::join(away_reasons, ", "))));
   stop_or_go(was_stopped);
 }
 

@@ -3,13 +3,14 @@
 
   check_assets.py video   streams, size, frame count, rate, length, sound
   check_assets.py held    frames 640..720 decode to one picture, and only those
+  check_assets.py gstreamer  the web engine's media stack (GStreamer) decodes every frame, alpha too
   check_assets.py alpha   transparent around the car, opaque car, soft edges; gone at the end
   check_assets.py icons   the 30 tray images and the app icon: names, sizes, colours, crisp 16 px
   check_assets.py fresh   the committed icons are what tools/make-icons.py makes of art/
 
 The video checks take another file as a second argument (a candidate before committing it).
 
-Needs ffprobe, ffmpeg (with libvpx, for the alpha channel) and rsvg-convert.
+Needs ffprobe, ffmpeg (with libvpx, for the alpha channel), gst-launch-1.0 and rsvg-convert.
 """
 
 import json
@@ -87,6 +88,25 @@ def held():
           f"frames {HOLD_FIRST}..{HOLD_LAST} are one picture ({len(same)} identical)")
     check(frames[0] != still and frames[-1] != still,
           f"frames {HOLD_FIRST - 1} and {HOLD_LAST + 1} are not part of the hold")
+
+
+def gstreamer():
+    # The elements WebKitGTK plays the video with: its demuxer, the VP9 parser and the decoder
+    # that pairs each picture with its alpha frame; ffmpeg taking the file says nothing of them.
+    out = subprocess.run(["gst-launch-1.0", "-v", "filesrc", f"location={VIDEO}", "!",
+                          "matroskademux", "!", "vp9parse", "!", "vp9alphadecodebin", "!",
+                          "fakesink", "silent=false"], capture_output=True, text=True)
+    lines = out.stdout.splitlines()
+    frames = sum(1 for line in lines if "fakesink0: last-message = chain" in line)
+    caps = [line for line in lines if "fakesink0.GstPad:sink: caps" in line]
+    check(out.returncode == 0 and "Got EOS" in out.stdout,
+          f"GStreamer plays the file to its end (exit {out.returncode})")
+    problems = [line for line in out.stdout.splitlines() + out.stderr.splitlines()
+                if line.startswith(("WARNING", "ERROR"))]
+    check(not problems, "GStreamer reports no problem" + (f": {problems[0]}" if problems else ""))
+    check(frames == FRAMES, f"GStreamer decodes {FRAMES} frames ({frames})")
+    check(any("format=(string)A420" in c and f"width=(int){W}" in c and f"height=(int){H}" in c
+              for c in caps), f"GStreamer's pictures are {W}x{H} with alpha (A420)")
 
 
 def alpha_counts(plane, x0=0, y0=0, x1=W, y1=H):
@@ -240,7 +260,8 @@ def fresh():
         check(a.read() == b.read(), "ui/app-icon.svg matches art/app-icon.svg")
 
 
-CHECKS = {"video": video, "held": held, "alpha": alpha, "icons": icons, "fresh": fresh}
+CHECKS = {"video": video, "held": held, "gstreamer": gstreamer, "alpha": alpha, "icons": icons,
+          "fresh": fresh}
 
 if __name__ == "__main__":
     if len(sys.argv) not in (2, 3) or sys.argv[1] not in CHECKS:

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/eventually.hpp"
 #include "../support/virtual_desktop.hpp"
 #include "modes/event_handler.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
@@ -274,13 +275,10 @@ TEST(EventsWatcher, SleepIsDelayedUntilItsNoticeIsHandled) {
   logind->emit("/org/freedesktop/login1", kManagerIface, "PrepareForSleep",
                g_variant_new("(b)", FALSE));
   EXPECT_EQ(recorder.wait_for(2).back(), SystemEvent::wake);
-  for (int i = 0; i < 100; ++i) {
-    {
-      std::lock_guard lock(inhibitors.mutex);  // not held while sleeping: the stand-in needs it
-      if (inhibitors.kept.size() == 2) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  testing::eventually([&] {
+    std::lock_guard lock(inhibitors.mutex);  // not held between the looks: the stand-in needs it
+    return inhibitors.kept.size() == 2;
+  });
   std::lock_guard lock(inhibitors.mutex);
   EXPECT_EQ(inhibitors.kept.size(), 2u) << "taken again after the wake";
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "../support/eventually.hpp"
 #include "platform/linux/facts/linux_system_facts.hpp"
 #include "platform/linux/facts/processes.hpp"
 #include "sys/samples.hpp"
@@ -41,12 +42,7 @@ std::optional<std::uint32_t> child_named(std::uint32_t parent, const std::string
 }
 
 bool wait_for(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return testing::eventually(done, std::chrono::seconds(20));
 }
 
 class ProcessTree : public ::testing::Test {

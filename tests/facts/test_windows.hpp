@@ -7,12 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 
+#include "../support/eventually.hpp"
 #include "platform/types.hpp"
 
 namespace skydrift {
@@ -25,16 +23,6 @@ inline void PrintTo(const Rect& rect, std::ostream* out) {
 }  // namespace skydrift
 
 namespace skydrift::testing {
-
-// Polls `done` every 20 ms until it holds or `seconds` pass; answers whether it held.
-inline bool eventually(const std::function<bool()>& done, double seconds = 10) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 class TestDisplay {
  public:

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,9 +186,17 @@ std::optional<PageEvent> AppHarness::wait_for_show_event(std::size_t mark, std::
 
 std::optional<PageEvent> AppHarness::wait_for_show_done(std::size_t mark, std::uint64_t id,
                                                         std::chrono::milliseconds timeout) {
-  return wait_for_call(
-      mark, [&](const PageEvent& event) { return event.command == "show_done" && has_id(event, id); },
-      timeout);
+  const auto label = fmt::format("show-{}", id);
+  const auto end = SteadyClock::now() + timeout;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+    auto done = wait_for_call(
+        mark,
+        [&](const PageEvent& event) { return event.command == "show_done" && has_id(event, id); },
+        std::clamp(left, 0ms, std::chrono::milliseconds(1s)));
+    if (done || left <= 0ms) return done;
+    if (shell_->has_window(label)) (void)media_time(label, 1s);
+  }
 }
 
 std::optional<double> AppHarness::media_time(const std::string& label,

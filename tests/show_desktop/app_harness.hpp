@@ -70,6 +70,8 @@ class AppHarness {
   std::optional<PageEvent> wait_for_show_event(std::size_t mark, std::uint64_t id,
                                                const std::string& kind,
                                                std::chrono::milliseconds timeout = kPatience);
+  // While it waits it asks the page for its media time every second, so that a show that
+  // never reports leaves its last answer in last_probe().
   std::optional<PageEvent> wait_for_show_done(std::size_t mark, std::uint64_t id,
                                               std::chrono::milliseconds timeout = kShowPatience);
 

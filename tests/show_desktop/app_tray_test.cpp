@@ -3,6 +3,9 @@
 // at exactly its place over everything, goes when the show is over with the web engine's
 // processes, and "Quit" ends the app with code 0.
 #include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -178,8 +181,16 @@ TEST_F(TheApp, PlayNowFromTheTrayMenuShowsTheCarInItsPlaceAndEndsClean) {
 }  // namespace
 }  // namespace skydrift::show_e2e
 
+namespace {
+// Windows of other clients come and go between two requests: such errors are no failure.
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  XSetErrorHandler(ignore_x_error);
   testing::AddGlobalTestEnvironment(new skydrift::show_e2e::DesktopOfItsOwn);
   return RUN_ALL_TESTS();
 }

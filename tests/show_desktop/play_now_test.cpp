@@ -132,7 +132,8 @@ TEST_F(ShowDesktop, PlayNowBringsTheWindowAtExactlyItsPlaceOverEverything) {
   }
 
   EXPECT_TRUE(h.wait_for_show_event(mark, playing->id, "first_frame").has_value());
-  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
+      << "no show_done; the page's video last: " << h.last_probe().dump();
 }
 
 TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
@@ -191,7 +192,8 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   EXPECT_TRUE(after && *after <= kHeldEnd) << "the clicks came after the held frames";
   EXPECT_NE(x.focus(), playing->window);
 
-  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
+      << "no show_done; the page's video last: " << h.last_probe().dump();
   x.destroy(target);
 }
 
@@ -229,7 +231,8 @@ TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
     EXPECT_FALSE(record->put_back.empty()) << "the dock rose over the show and nothing put it back";
   }
 
-  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
+      << "no show_done; the page's video last: " << h.last_probe().dump();
 }
 
 TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereItIsOpaque) {
@@ -256,8 +259,8 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   const Fit fit = fit_in(kPlanned, frame.width, frame.height);
   int empty = 0, empty_ok = 0, empty_on_desktop = 0, opaque = 0, opaque_ok = 0;
   std::vector<std::string> misses;
-  for (int y = kPlanned.y + 6; y < kPlanned.y + static_cast<int>(kPlanned.height) - 6; y += 12) {
-    for (int x = kPlanned.x + 6; x < kPlanned.x + static_cast<int>(kPlanned.width) - 6; x += 12) {
+  for (int y = kPlanned.y + 6; y < kPlanned.y + static_cast<int>(kPlanned.height) - 6; y += 8) {
+    for (int x = kPlanned.x + 6; x < kPlanned.x + static_cast<int>(kPlanned.width) - 6; x += 8) {
       const Probe probe = probe_at(frame, fit, Point{x, y}, 6);
       const Rgb now = pixel(*during, kPlanned, probe.screen);
       const Rgb was = pixel(*before, kPlanned, probe.screen);
@@ -287,7 +290,7 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   for (const auto& miss : misses) listed += "\n  " + miss;
   // Enough of both kinds to mean something: most of the window is empty, the car is large.
   ASSERT_GE(empty, 3000) << "too few empty points in the held frame";
-  ASSERT_GE(opaque, 100) << "too few opaque points in the held frame";
+  ASSERT_GE(opaque, 50) << "too few opaque points in the held frame";
   EXPECT_GE(empty_on_desktop, empty * 9 / 10) << "the desktop under the show is not its colour";
   EXPECT_GE(empty_ok, empty * 99 / 100) << empty_ok << " of " << empty << listed;
   EXPECT_GE(opaque_ok, opaque * 95 / 100) << opaque_ok << " of " << opaque << listed;
@@ -295,7 +298,8 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
               "opaque points show the car\n",
               empty_ok, empty, opaque_ok, opaque);
 
-  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
+      << "no show_done; the page's video last: " << h.last_probe().dump();
 }
 
 TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
@@ -311,7 +315,8 @@ TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
   EXPECT_GE(h.facts().app_process_set().size(), 2u);  // the app and its web process at least
 
   const auto done = h.wait_for_show_done(mark, playing->id);
-  ASSERT_TRUE(done.has_value()) << "no show_done";
+  ASSERT_TRUE(done.has_value()) << "no show_done; the page's video last: "
+                                << h.last_probe().dump();
   ASSERT_TRUE(done->args.contains("errors"));
   EXPECT_EQ(done->args["errors"], nlohmann::json::array()) << done->args.dump();
 

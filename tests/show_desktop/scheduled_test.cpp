@@ -62,10 +62,14 @@ TEST_F(ShowDesktop, AScheduledShowHasItsWindowMadeAheadAndLogsItsLines) {
   EXPECT_TRUE(looked) << "the window made ahead was not made before its moment";
 
   const auto ready = h.wait_for_show_event(mark, ahead->id, "ready");
-  EXPECT_TRUE(ready.has_value()) << "the page made ahead never said ready";
+  if (!ready) {
+    (void)h.media_time(ahead->label);
+    ADD_FAILURE() << "the page made ahead never said ready; its video: " << h.last_probe().dump();
+  }
   const auto first = h.wait_for_show_event(mark, ahead->id, "first_frame", kShowPatience);
   ASSERT_TRUE(first.has_value());
-  EXPECT_TRUE(h.wait_for_show_done(mark, ahead->id).has_value());
+  EXPECT_TRUE(h.wait_for_show_done(mark, ahead->id).has_value())
+      << "no show_done; the page's video last: " << h.last_probe().dump();
   ASSERT_TRUE(h.wait_no_show());
   driver->stop();
   EXPECT_TRUE(driver->wait_ended(10s));

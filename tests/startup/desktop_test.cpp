@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../main/temp_folder.hpp"
-#include "../support/virtual_desktop.hpp"
+#include "../support/eventually.hpp"
 #include "main/settings.hpp"
 
 extern char** environ;
@@ -29,6 +29,7 @@ namespace skydrift {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -89,12 +90,8 @@ class Running {
 // Waits until the file holds `expected` (the last write of start-up).
 bool wait_for_file(const std::filesystem::path& path, const std::string& expected,
                    std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (std::filesystem::exists(path) && read_file(path) == expected) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
+  return eventually([&] { return std::filesystem::exists(path) && read_file(path) == expected; },
+                    limit);
 }
 
 // The mapped children of the root window (window manager frames, override-redirect windows).
@@ -148,11 +145,7 @@ TEST(AppOnTheDesktop, LaterStartsRewriteTheFileChangingOnlyTheLaunchFlags) {
   std::this_thread::sleep_for(1100ms);
   {
     Running app(config.path());
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (std::filesystem::last_write_time(path) == written &&
-           std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(50ms);
-    }
+    eventually([&] { return std::filesystem::last_write_time(path) != written; }, 60s);
     EXPECT_NE(std::filesystem::last_write_time(path), written);
     EXPECT_TRUE(wait_for_file(path, render_settings(first), 10s)) << read_file(path);
     ASSERT_EQ(kill(app.pid(), SIGHUP), 0);
@@ -176,9 +169,3 @@ TEST(AppOnTheDesktop, LaterStartsRewriteTheFileChangingOnlyTheLaunchFlags) {
 
 }  // namespace
 }  // namespace skydrift
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skydrift::testing::DesktopEnvironment);
-  return RUN_ALL_TESTS();
-}

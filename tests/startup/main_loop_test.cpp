@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "../support/virtual_desktop.hpp"
-
 namespace skydrift {
 namespace {
 
@@ -95,9 +93,3 @@ TEST(MainLoop, QuitSignalsEndTheLoopWithCode0) {
 
 }  // namespace
 }  // namespace skydrift
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new skydrift::testing::DesktopEnvironment);
-  return RUN_ALL_TESTS();
-}

@@ -31,20 +31,11 @@ class DisplayPower final : public EventProvider {
     auto bus = context.session_bus();
     if (bus && name_has_owner(*bus, kMutter)) {
       bus_ = *bus;
-      changes_ =
-          subscribe_signal(bus_, kMutter, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                           kMutterPath, kMutter, [this](GVariant* parameters) {
-                             auto mode = changed_property(bus_, parameters, kMutter, kMutterPath,
-                                                          kMutter, "PowerSaveMode");
-                             if (mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
-                               report(g_variant_get_int32(mode->get()));
-                             }
-                           });
-      // Read after subscribing: a change in between is then seen twice, never missed.
-      if (auto mode = get_property(bus_, kMutter, kMutterPath, kMutter, "PowerSaveMode");
-          mode && g_variant_is_of_type(mode->get(), G_VARIANT_TYPE_INT32)) {
-        on_ = screens_on_for_level(g_variant_get_int32(mode->get())).value_or(true);
-      }
+      auto mode =
+          watch_property(bus_, kMutter, kMutterPath, kMutter, "PowerSaveMode", G_VARIANT_TYPE_INT32,
+                         [this](GVariant* value) { report(g_variant_get_int32(value)); });
+      changes_ = std::move(mode.subscription);
+      if (mode.now) on_ = screens_on_for_level(g_variant_get_int32(mode.now->get())).value_or(true);
       return {};
     }
     const std::string mutter_error =

@@ -242,4 +242,23 @@ std::optional<GVariantPtr> changed_property(GDBusConnection* bus, GVariant* para
   return std::nullopt;
 }
 
+PropertyWatch watch_property(GDBusConnection* bus, const char* name, const std::string& path,
+                             const char* interface, const char* property, const GVariantType* type,
+                             std::function<void(GVariant* value)> changed) {
+  PropertyWatch watch;
+  watch.subscription = subscribe_signal(
+      bus, name, "org.freedesktop.DBus.Properties", "PropertiesChanged", path.c_str(), interface,
+      [bus, name = std::string(name), path, interface = std::string(interface),
+       property = std::string(property), type, changed = std::move(changed)](GVariant* parameters) {
+        auto value = changed_property(bus, parameters, name.c_str(), path.c_str(),
+                                      interface.c_str(), property.c_str());
+        if (value && g_variant_is_of_type(value->get(), type)) changed(value->get());
+      });
+  if (auto value = get_property(bus, name, path.c_str(), interface, property);
+      value && g_variant_is_of_type(value->get(), type)) {
+    watch.now = std::move(*value);
+  }
+  return watch;
+}
+
 }  // namespace skydrift::linux_events

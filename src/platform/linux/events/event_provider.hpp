@@ -117,4 +117,15 @@ std::optional<linux_common::GVariantPtr> changed_property(GDBusConnection* bus,
                                                           const char* path, const char* interface,
                                                           const char* property);
 
+// One property of one object, watched: `changed` gets each value of `type` a PropertiesChanged
+// brings (re-read when only invalidated). `now` is its value read after subscribing, so a
+// change in between is seen twice, never missed; none when unreadable or of another type.
+struct PropertyWatch {
+  SignalSubscription subscription;
+  std::optional<linux_common::GVariantPtr> now;
+};
+PropertyWatch watch_property(GDBusConnection* bus, const char* name, const std::string& path,
+                             const char* interface, const char* property, const GVariantType* type,
+                             std::function<void(GVariant* value)> changed);
+
 }  // namespace skydrift::linux_events

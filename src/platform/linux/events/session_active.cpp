@@ -16,23 +16,12 @@ class SessionActive final : public EventProvider {
   std::expected<void, std::string> start(EventContext& context) override {
     auto path = context.logind_session();
     if (!path) return std::unexpected(fmt::format("session notices: {}", path.error()));
-    path_ = *path;
-    bus_ = *context.system_bus();
     context_ = &context;
-    changes_ = subscribe_signal(
-        bus_, kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path_.c_str(),
-        kSession, [this](GVariant* parameters) {
-          auto value =
-              changed_property(bus_, parameters, kLogind, path_.c_str(), kSession, "Active");
-          if (value && g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN)) {
-            set_active(g_variant_get_boolean(value->get()) != FALSE);
-          }
-        });
-    // Read after subscribing: a change in between is then seen twice, never missed.
-    auto active = get_property(bus_, kLogind, path_.c_str(), kSession, "Active");
-    if (active && g_variant_is_of_type(active->get(), G_VARIANT_TYPE_BOOLEAN)) {
-      active_ = g_variant_get_boolean(active->get()) != FALSE;
-    }
+    auto active = watch_property(
+        *context.system_bus(), kLogind, *path, kSession, "Active", G_VARIANT_TYPE_BOOLEAN,
+        [this](GVariant* value) { set_active(g_variant_get_boolean(value) != FALSE); });
+    changes_ = std::move(active.subscription);
+    if (active.now) active_ = g_variant_get_boolean(active.now->get()) != FALSE;
     return {};
   }
 
@@ -44,8 +33,6 @@ class SessionActive final : public EventProvider {
   }
 
   EventContext* context_ = nullptr;
-  GDBusConnection* bus_ = nullptr;
-  std::string path_;
   bool active_ = true;  // unreadable: assume on the screen, so the first "false" is told
   SignalSubscription changes_;
 };

@@ -23,19 +23,11 @@ class SessionLock final : public EventProvider {
                              [this](GVariant*) { set_locked(true); });
     unlock_ = subscribe_signal(bus_, kLogind, kSession, "Unlock", path_.c_str(), nullptr,
                                [this](GVariant*) { set_locked(false); });
-    hint_ = subscribe_signal(
-        bus_, kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path_.c_str(),
-        kSession, [this](GVariant* parameters) {
-          auto value =
-              changed_property(bus_, parameters, kLogind, path_.c_str(), kSession, "LockedHint");
-          if (value && g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN)) {
-            set_locked(g_variant_get_boolean(value->get()) != FALSE);
-          }
-        });
-    // Read after subscribing: a change in between is then seen twice, never missed.
-    auto hint = get_property(bus_, kLogind, path_.c_str(), kSession, "LockedHint");
-    locked_ = hint && g_variant_is_of_type(hint->get(), G_VARIANT_TYPE_BOOLEAN) &&
-              g_variant_get_boolean(hint->get());
+    auto hint = watch_property(
+        bus_, kLogind, path_, kSession, "LockedHint", G_VARIANT_TYPE_BOOLEAN,
+        [this](GVariant* value) { set_locked(g_variant_get_boolean(value) != FALSE); });
+    hint_ = std::move(hint.subscription);
+    locked_ = hint.now && g_variant_get_boolean(hint.now->get());
     return {};
   }
 

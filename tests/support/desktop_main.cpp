@@ -1,5 +1,5 @@
-// Every test of this executable runs on a virtual desktop of its own.
-#include "../support/virtual_desktop.hpp"
+// Every test of an executable built with this runs on a virtual desktop of its own.
+#include "virtual_desktop.hpp"
 
 namespace {
 
