@@ -900,7 +900,8 @@ def _shorten(buf, start, data, stop, keep):
     if spare == 1:
         width += 1
         spare = 0
-    head = bytes(buf[start : start + idlen]) + _size_field(keep, width) + bytes(buf[data : data + keep])
+    head = (bytes(buf[start : start + idlen]) + _size_field(keep, width)
+            + bytes(buf[data : data + keep]))
     buf[start : stop] = head + (_void(spare) if spare else b"")
 
 
