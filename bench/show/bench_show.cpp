@@ -140,7 +140,8 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
   }
   const std::regex shown(
       R"(shown frames \(requestVideoFrameCallback\): (\d+), interval mean [\d.]+ ms, p99 ([\d.]+) ms, max ([\d.]+) ms.*)");
-  const std::regex between(R"(frames presented between callbacks \(not seen by the page\): (\d+).*)");
+  const std::regex between(
+      R"(frames presented between callbacks \(not seen by the page\): (\d+).*)");
   for (const auto& line : lines["smooth"]) {
     if (!line.is_string()) continue;
     const std::string text = line.get<std::string>();
@@ -177,13 +178,13 @@ int figures(AppHarness& h, int runs, int frame_runs) {
     private_mb.push_back(mb(rest.sample.private_bytes));
     if (run.first_frame_ms) first_frames.push_back(*run.first_frame_ms);
     if (run.lateness_ms) lateness.push_back(*run.lateness_ms);
-    fmt::print("show {}: first frame {} from the moment, timer {} late; {} MB private 5 s after, "
-               "{} process(es){}\n",
-               i + 1,
-               run.first_frame_ms ? fmt::format("{:+.1f} ms", *run.first_frame_ms) : "-",
-               run.lateness_ms ? fmt::format("{:.1f} ms", *run.lateness_ms) : "-",
-               fmt::format("{:.1f}", mb(rest.sample.private_bytes)), rest.processes,
-               run.note.empty() ? "" : "; " + run.note);
+    fmt::print(
+        "show {}: first frame {} from the moment, timer {} late; {} MB private 5 s after, "
+        "{} process(es){}\n",
+        i + 1, run.first_frame_ms ? fmt::format("{:+.1f} ms", *run.first_frame_ms) : "-",
+        run.lateness_ms ? fmt::format("{:.1f} ms", *run.lateness_ms) : "-",
+        fmt::format("{:.1f}", mb(rest.sample.private_bytes)), rest.processes,
+        run.note.empty() ? "" : "; " + run.note);
     std::fflush(stdout);
   }
   const MemoryPoint end{h.facts().memory_sample(), h.facts().app_process_set().size()};
@@ -194,9 +195,10 @@ int figures(AppHarness& h, int runs, int frame_runs) {
     eventually([] { return web_engine_processes().empty(); }, 30s);
   }
 
-  fmt::print("\nfirst frame against the planned moment (window made 3 s ahead), {} of {} runs: "
-             "{:+.1f} ms; median {:+.1f} ms (goal: within 20 ms)\n",
-             first_frames.size(), runs, fmt::join(first_frames, ", "), median(first_frames));
+  fmt::print(
+      "\nfirst frame against the planned moment (window made 3 s ahead), {} of {} runs: "
+      "{:+.1f} ms; median {:+.1f} ms (goal: within 20 ms)\n",
+      first_frames.size(), runs, fmt::join(first_frames, ", "), median(first_frames));
   fmt::print("timer lateness at the moment: median {:.1f} ms over {} runs\n", median(lateness),
              lateness.size());
   for (std::size_t i = 0; i < frame_figures.size(); ++i) {
@@ -206,16 +208,17 @@ int figures(AppHarness& h, int runs, int frame_runs) {
       continue;
     }
     const int presented = f.callbacks >= 0 && f.between >= 0 ? f.callbacks + f.between : -1;
-    fmt::print("frames, self-test page {}: {} presented of 797 ({} callbacks + {} between), "
-               "p99 interval {:.1f} ms, max {:.1f} ms (goal: >= 790 and <= 20 ms){}\n",
-               i + 1, presented, f.callbacks, f.between, f.p99, f.max,
-               f.note.empty() ? "" : ";" + f.note);
+    fmt::print(
+        "frames, self-test page {}: {} presented of 797 ({} callbacks + {} between), "
+        "p99 interval {:.1f} ms, max {:.1f} ms (goal: >= 790 and <= 20 ms){}\n",
+        i + 1, presented, f.callbacks, f.between, f.p99, f.max, f.note.empty() ? "" : ";" + f.note);
   }
-  fmt::print("memory of the app (private): before the first show {:.1f} MB ({} process(es)); "
-             "5 s after it {:.1f} MB ({}); after ten more {:.1f} MB ({}); across the ten {:+.1f} MB\n",
-             mb(start.sample.private_bytes), start.processes, mb(after_first.sample.private_bytes),
-             after_first.processes, mb(end.sample.private_bytes), end.processes,
-             mb(end.sample.private_bytes) - mb(after_first.sample.private_bytes));
+  fmt::print(
+      "memory of the app (private): before the first show {:.1f} MB ({} process(es)); "
+      "5 s after it {:.1f} MB ({}); after ten more {:.1f} MB ({}); across the ten {:+.1f} MB\n",
+      mb(start.sample.private_bytes), start.processes, mb(after_first.sample.private_bytes),
+      after_first.processes, mb(end.sample.private_bytes), end.processes,
+      mb(end.sample.private_bytes) - mb(after_first.sample.private_bytes));
   fmt::print("processes of the app 5 s after each show: {} (goal: 1, no web engine process)\n",
              fmt::join(between_shows, ", "));
   fmt::print("private memory 5 s after each show: {:.1f} MB\n", fmt::join(private_mb, ", "));
@@ -234,8 +237,7 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "{}\n", started.error());
     return 1;
   }
-  const int result =
-      AppHarness::run([&](AppHarness& h) { return figures(h, runs, frame_runs); });
+  const int result = AppHarness::run([&](AppHarness& h) { return figures(h, runs, frame_runs); });
   desktop.stop();
   return result;
 }

@@ -189,7 +189,8 @@ std::optional<PageEvent> AppHarness::wait_for_show_done(std::size_t mark, std::u
   const auto label = fmt::format("show-{}", id);
   const auto end = SteadyClock::now() + timeout;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
     auto done = wait_for_call(
         mark,
         [&](const PageEvent& event) { return event.command == "show_done" && has_id(event, id); },
@@ -210,7 +211,8 @@ std::optional<double> AppHarness::media_time(const std::string& label,
   const std::string script = fmt::format(
       "(() => {{ const v = document.getElementById('v'); window.__skydriftBridge && "
       "window.__skydriftBridge.invoke('{}', {{n: {}, t: v.currentTime, state: v.readyState, "
-      "paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, duration: v.duration}}); }})()",
+      "paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, duration: "
+      "v.duration}}); }})()",
       kProbe, n);
   if (!shell_->evaluate(label, script)) return std::nullopt;
   auto answer = wait_for_call(

@@ -6,11 +6,10 @@
 // clang-format off
 #include <X11/Xlib.h>
 // clang-format on
+#include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -93,7 +92,8 @@ std::optional<std::uint64_t> show_window_at(XLook& x, Rect place) {
 }
 
 bool click(Point at, int button) {
-  return std::system(fmt::format("xdotool mousemove {} {} click {}", at.x, at.y, button).c_str()) == 0;
+  return std::system(fmt::format("xdotool mousemove {} {} click {}", at.x, at.y, button).c_str()) ==
+         0;
 }
 
 class TheApp : public ::testing::Test {

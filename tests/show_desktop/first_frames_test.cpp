@@ -1,10 +1,11 @@
 // The first-frame record: the line each first frame writes, and the last 50 values kept.
+#include "modes/first_frames.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "modes/app_log.hpp"
-#include "modes/first_frames.hpp"
 
 namespace skydrift {
 namespace {

@@ -30,10 +30,10 @@ std::expected<VideoFrame, std::string> decode_frame(const std::string& path, int
   const int fd = mkstemp(name);
   if (fd < 0) return std::unexpected(std::string("mkstemp failed"));
   close(fd);
-  auto decoded = run_command(fmt::format(
-      "ffmpeg -v error -y -c:v libvpx-vp9 -i '{}' -vf 'select=eq(n\\,{})' -frames:v 1 "
-      "-pix_fmt rgba -f rawvideo '{}' 2>&1",
-      path, index, name));
+  auto decoded = run_command(
+      fmt::format("ffmpeg -v error -y -c:v libvpx-vp9 -i '{}' -vf 'select=eq(n\\,{})' -frames:v 1 "
+                  "-pix_fmt rgba -f rawvideo '{}' 2>&1",
+                  path, index, name));
   {
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     const std::streamsize size_read = in ? static_cast<std::streamsize>(in.tellg()) : 0;
@@ -44,7 +44,8 @@ std::expected<VideoFrame, std::string> decode_frame(const std::string& path, int
   std::remove(name);
   if (decoded.status != 0) return std::unexpected("ffmpeg: " + decoded.out);
   if (frame.rgba.size() != static_cast<std::size_t>(frame.width) * frame.height * 4) {
-    return std::unexpected(fmt::format("ffmpeg gave {} bytes for frame {}", frame.rgba.size(), index));
+    return std::unexpected(
+        fmt::format("ffmpeg gave {} bytes for frame {}", frame.rgba.size(), index));
   }
   return frame;
 }

@@ -57,7 +57,8 @@ Probe probe_at(const VideoFrame& frame, const Fit& fit, Point screen, int radius
   int hi[3] = {0, 0, 0};
   for (int dy = -radius; dy <= radius; ++dy) {
     for (int dx = -radius; dx <= radius; ++dx) {
-      const auto p = frame.at(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy));
+      const auto p =
+          frame.at(static_cast<std::uint32_t>(cx + dx), static_cast<std::uint32_t>(cy + dy));
       all_empty = all_empty && p.a == 0;
       all_opaque = all_opaque && p.a == 255;
       const int c[3] = {p.r, p.g, p.b};
@@ -158,7 +159,8 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   std::optional<Point> car_point;
   const Rect inside = placed->rect;
   for (int y = inside.y + 20; y < inside.y + static_cast<int>(inside.height) - 20; y += 8) {
-    for (int x_at = inside.x + 20; x_at < inside.x + static_cast<int>(inside.width) - 20; x_at += 8) {
+    for (int x_at = inside.x + 20; x_at < inside.x + static_cast<int>(inside.width) - 20;
+         x_at += 8) {
       const Probe probe = probe_at(frame, fit, Point{x_at, y}, 12);
       if (probe.under == Under::empty && !empty_point) empty_point = probe.screen;
       if (probe.under == Under::opaque && !car_point) car_point = probe.screen;
@@ -175,7 +177,8 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   const auto click = [&](Point at) {
     while (x.take_button_press(target)) {
     }
-    const int status = std::system(fmt::format("xdotool mousemove {} {} click 1", at.x, at.y).c_str());
+    const int status =
+        std::system(fmt::format("xdotool mousemove {} {} click 1", at.x, at.y).c_str());
     EXPECT_EQ(status, 0);
     int rx = -1;
     int ry = -1;
@@ -280,8 +283,8 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
         if (near(now, car, 40) && !near(now, was, 8)) {
           ++opaque_ok;
         } else if (misses.size() < 20) {
-          misses.push_back(fmt::format("car at ({}, {}): {},{},{} instead of {},{},{}", x, y,
-                                       now.r, now.g, now.b, car.r, car.g, car.b));
+          misses.push_back(fmt::format("car at ({}, {}): {},{},{} instead of {},{},{}", x, y, now.r,
+                                       now.g, now.b, car.r, car.g, car.b));
         }
       }
     }
@@ -294,9 +297,10 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   EXPECT_GE(empty_on_desktop, empty * 9 / 10) << "the desktop under the show is not its colour";
   EXPECT_GE(empty_ok, empty * 99 / 100) << empty_ok << " of " << empty << listed;
   EXPECT_GE(opaque_ok, opaque * 95 / 100) << opaque_ok << " of " << opaque << listed;
-  std::printf("held frame: %d of %d empty points show what lies under the show, %d of %d "
-              "opaque points show the car\n",
-              empty_ok, empty, opaque_ok, opaque);
+  std::printf(
+      "held frame: %d of %d empty points show what lies under the show, %d of %d "
+      "opaque points show the car\n",
+      empty_ok, empty, opaque_ok, opaque);
 
   EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
       << "no show_done; the page's video last: " << h.last_probe().dump();
@@ -315,8 +319,7 @@ TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
   EXPECT_GE(h.facts().app_process_set().size(), 2u);  // the app and its web process at least
 
   const auto done = h.wait_for_show_done(mark, playing->id);
-  ASSERT_TRUE(done.has_value()) << "no show_done; the page's video last: "
-                                << h.last_probe().dump();
+  ASSERT_TRUE(done.has_value()) << "no show_done; the page's video last: " << h.last_probe().dump();
   ASSERT_TRUE(done->args.contains("errors"));
   EXPECT_EQ(done->args["errors"], nlohmann::json::array()) << done->args.dump();
 
@@ -332,9 +335,9 @@ TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
 
   EXPECT_TRUE(eventually([&] {
     return web_engine_processes().empty() && h.facts().app_process_set().size() == 1;
-  })) << "still running: " << fmt::format("{}", fmt::join(web_engine_processes(), ", "));
-  const double gone_after =
-      std::chrono::duration<double>(SteadyClock::now() - done->at).count();
+  })) << "still running: "
+      << fmt::format("{}", fmt::join(web_engine_processes(), ", "));
+  const double gone_after = std::chrono::duration<double>(SteadyClock::now() - done->at).count();
   EXPECT_FALSE(h.shell().web_engine_alive());
   std::printf("the web engine's processes were gone %.2f s after show_done\n", gone_after);
 }

@@ -38,7 +38,8 @@ std::optional<XLook::Facts> XLook::facts(std::uint64_t window) {
   facts.viewable = attributes.map_state == IsViewable;
   int count = 0;
   int ordering = 0;
-  XRectangle* rectangles = XShapeGetRectangles(display_, xid(window), ShapeInput, &count, &ordering);
+  XRectangle* rectangles =
+      XShapeGetRectangles(display_, xid(window), ShapeInput, &count, &ordering);
   facts.input_rectangles = count;
   if (rectangles) XFree(rectangles);
   return facts;
@@ -119,9 +120,9 @@ std::uint64_t XLook::focus() {
 }
 
 std::uint64_t XLook::make_click_target(Rect rect) {
-  const ::Window window = XCreateSimpleWindow(
-      display_, DefaultRootWindow(display_), rect.x, rect.y, rect.width, rect.height, 0, 0,
-      WhitePixel(display_, DefaultScreen(display_)));
+  const ::Window window =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), rect.x, rect.y, rect.width,
+                          rect.height, 0, 0, WhitePixel(display_, DefaultScreen(display_)));
   XSizeHints hints{};
   hints.flags = PPosition | USPosition;
   hints.x = rect.x;
