@@ -42,38 +42,6 @@ std::expected<void, std::string> StandinTray::build(TraySpec) {
   return {};
 }
 
-std::expected<void, std::string> StandinShell::make_window(const WebWindowSpec&) {
-  say_();
-  return std::unexpected(std::string("the window shell is not built yet"));
-}
-std::expected<NativeWindow, std::string> StandinShell::native_handle(std::string_view) const {
-  return std::unexpected(std::string("no such window"));
-}
-std::expected<void, std::string> StandinShell::set_click_through(std::string_view) {
-  return std::unexpected(std::string("no such window"));
-}
-std::expected<void, std::string> StandinShell::evaluate(std::string_view, std::string) {
-  return std::unexpected(std::string("no such window"));
-}
-
-std::expected<std::uint32_t, std::string> StandinSystemFacts::notification_state() {
-  say_();
-  return std::unexpected(kNotBuilt);
-}
-std::vector<AwayFact> StandinSystemFacts::away_facts() {
-  say_();
-  return {};
-}
-std::expected<void, std::string> StandinSystemFacts::set_client_rect(NativeWindow, Rect) {
-  return std::unexpected(kNotBuilt);
-}
-std::expected<Screenshot, std::string> StandinSystemFacts::screenshot(Rect) {
-  return std::unexpected(kNotBuilt);
-}
-std::expected<void, std::string> StandinSystemFacts::open_with_shell(const std::string&) {
-  return std::unexpected(kNotBuilt);
-}
-
 AppParts standin_parts() {
   AppParts parts;
   auto page_commands = std::make_shared<SayOnce>("page commands: not built yet");

@@ -1,7 +1,5 @@
 #include "modes/event_handler.hpp"
 
-#include <fmt/format.h>
-
 #include <utility>
 
 #include "modes/app_log.hpp"
@@ -112,19 +110,6 @@ SystemEventHandler make_system_event_handler(EventHandlerHooks hooks) {
   return [hooks = with_defaults(std::move(hooks))](SystemEvent event) {
     handle_system_event(event, hooks);
   };
-}
-
-std::expected<void, std::string> start_events_watcher(EventSource& source,
-                                                      EventHandlerHooks hooks) {
-  hooks = with_defaults(std::move(hooks));
-  auto log = hooks.log;
-  auto answer = source.start(make_system_event_handler(std::move(hooks)));
-  if (answer) {
-    log("events: sleep, the screens, the lock, the session, the screensaver, the clock: watched");
-  } else {
-    log(fmt::format("events: {}", answer.error()));
-  }
-  return answer;
 }
 
 }  // namespace skydrift

@@ -3,7 +3,6 @@
 // events thread; everything it reaches comes through its hooks.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <skydrift/schedule/driver.hpp>
@@ -36,10 +35,5 @@ void handle_system_event(SystemEvent event, const EventHandlerHooks& hooks);
 
 // The handler to give the events watcher's start, with the defaults filled in.
 SystemEventHandler make_system_event_handler(EventHandlerHooks hooks);
-
-// Start-up's step: starts the watcher with that handler, waits for its answer (at most 5 s,
-// the watcher's own limit) and writes "events: sleep, the screens, the lock, the session, the
-// screensaver, the clock: watched" or "events: {}" with the error. Returns the answer.
-std::expected<void, std::string> start_events_watcher(EventSource& source, EventHandlerHooks hooks);
 
 }  // namespace skydrift

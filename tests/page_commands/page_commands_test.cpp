@@ -279,9 +279,9 @@ TEST(PageCommandPart, WaitsForTheAppThenServesItsShowsAndPanel) {
   StandinSingleInstance single;
   StandinLoginItem login;
   FakeShell shell;
-  StandinTray tray;
+  IconlessTray tray;
   FakeFacts facts;
-  StandinEventSource events;
+  UnwatchedEvents events;
   shell.set_main_thread(std::this_thread::get_id());
   App app(Ports{single, login, shell, tray, facts, events}, AppParts{});
   auto part = page_command_part();

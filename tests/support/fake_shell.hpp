@@ -1,5 +1,6 @@
-// Scriptable fakes of the Shell and the SystemFacts calls the show and panel logic need, and a
-// manual job runner, for unit tests of state machines. Every member is safe from any thread.
+// Scriptable fakes of the Shell and the SystemFacts calls the show and panel logic need, a
+// manual job runner, and a silent Tray and EventSource for an App that never uses them, for
+// unit tests of state machines. Every member is safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/event_source.hpp"
 #include "platform/shell.hpp"
 #include "platform/system_facts.hpp"
+#include "platform/tray.hpp"
 
 namespace skydrift::testing {
 
@@ -402,6 +405,23 @@ class FakeFacts : public SystemFacts {
   bool put_back_ = false;
   std::vector<NativeWindow> put_back_calls_;
   std::vector<std::string> opened_;
+};
+
+// No icon: builds succeed and show nothing.
+class IconlessTray final : public Tray {
+ public:
+  std::expected<void, std::string> build(TraySpec) override { return {}; }
+  void set_image(const TrayImage&) override {}
+  std::optional<Rect> rect() const override { return std::nullopt; }
+  double scale_factor() const override { return 1.0; }
+};
+
+// Answers at once that nothing is watched.
+class UnwatchedEvents final : public EventSource {
+ public:
+  std::expected<void, std::string> start(SystemEventHandler) override {
+    return std::unexpected(std::string("nothing is watched in the fake"));
+  }
 };
 
 }  // namespace skydrift::testing

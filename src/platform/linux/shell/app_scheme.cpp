@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
-#include "platform/linux/shell/gobject_ptr.hpp"
 
 namespace skydrift::linux_shell {
+
+using linux_common::adopt;
 
 namespace {
 

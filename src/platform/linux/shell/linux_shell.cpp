@@ -7,9 +7,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/app_scheme.hpp"
 #include "platform/linux/shell/asset_names.hpp"
-#include "platform/linux/shell/gobject_ptr.hpp"
 #include "platform/linux/shell/main_calls.hpp"
 #include "platform/linux/shell/monitors.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
@@ -17,6 +17,9 @@
 #include "platform/linux/shell/web_window.hpp"
 
 namespace skydrift::linux_shell {
+
+using linux_common::adopt;
+using linux_common::GObjectPtr;
 
 namespace {
 

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_shell {
+
+using linux_common::adopt;
+using linux_common::connect_signal;
 
 namespace {
 

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
 
 namespace skydrift::linux_shell {
+
+using linux_common::adopt;
+using linux_common::connect_signal;
+using linux_common::gcast;
+using linux_common::GObjectPtr;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/shell/gobject_ptr.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/shell.hpp"
 #include "platform/types.hpp"
 
@@ -27,7 +27,7 @@ struct WebWindow {
   std::string label;
   GtkWidget* toplevel = nullptr;  // owned by GTK until destroy_web_window
   WebKitWebView* view = nullptr;  // a child of toplevel
-  GObjectPtr<WebKitUserContentManager> content;
+  linux_common::GObjectPtr<WebKitUserContentManager> content;
   gulong bridge_handler = 0;
   NativeWindow xid = 0;
   bool overlay = false;
@@ -40,8 +40,8 @@ struct WebWindow {
 // `content` already carries the bridge.
 std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
     const WebWindowSpec& spec, const std::string& url, WebKitWebContext* context,
-    GObjectPtr<WebKitUserContentManager> content, gulong bridge_handler, const WindowHooks* hooks,
-    bool page_console);
+    linux_common::GObjectPtr<WebKitUserContentManager> content, gulong bridge_handler,
+    const WindowHooks* hooks, bool page_console);
 
 void destroy_web_window(WebWindow& window);
 
