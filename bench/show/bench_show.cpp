@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <skydrift/schedule/schedule.hpp>
@@ -239,5 +240,7 @@ int main(int argc, char** argv) {
   }
   const int result = AppHarness::run([&](AppHarness& h) { return figures(h, runs, frame_runs); });
   desktop.stop();
-  return result;
+  // Workers of the app may still be finishing: no static destructor runs under them.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }

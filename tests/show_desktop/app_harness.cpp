@@ -29,33 +29,35 @@ constexpr std::string_view kProbe = "e2e_probe";
 }  // namespace
 
 int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
-  auto loop = linux_shell::MainLoop::create();
-  if (!loop) {
-    fmt::print(stderr, "{}\n", loop.error());
+  auto made_loop = linux_shell::MainLoop::create();
+  if (!made_loop) {
+    fmt::print(stderr, "{}\n", made_loop.error());
     return 2;
   }
-  linux_shell::MainLoop& main_loop = **loop;
-
-  StandinSingleInstance single_instance;
-  StandinLoginItem login_item;
+  // Everything below lives until the process ends, as the app's own objects do: a worker of
+  // `Shows` may still be ending a show (and calling its hooks) when the scenario returns.
+  linux_shell::MainLoop& main_loop = *made_loop->release();
+  auto& single_instance = *new StandinSingleInstance;
+  auto& login_item = *new StandinLoginItem;
   // The pages' console on stdout when asked for (SKYDRIFT_E2E_CONSOLE=1), to see what a
   // page did when a test fails.
   linux_shell::LinuxShellOptions options;
   const char* console = std::getenv("SKYDRIFT_E2E_CONSOLE");
   options.page_console = console != nullptr && std::string_view(console) == "1";
-  linux_shell::LinuxShell shell(main_loop, options);
-  StandinTray tray;
-  auto facts = make_linux_system_facts();
-  StandinEventSource events;
+  auto& shell = *new linux_shell::LinuxShell(main_loop, options);
+  auto& tray = *new StandinTray;
+  SystemFacts& facts = *make_linux_system_facts().release();
+  auto& events = *new StandinEventSource;
 
   AppParts parts = standin_parts();
   parts.page_command = page_command_part();
-  App app(Ports{single_instance, login_item, shell, tray, *facts, events}, std::move(parts));
+  App& app =
+      *new App(Ports{single_instance, login_item, shell, tray, facts, events}, std::move(parts));
 
-  AppHarness harness;
+  AppHarness& harness = *new AppHarness;
   harness.app_ = &app;
   harness.shell_ = &shell;
-  harness.facts_ = facts.get();
+  harness.facts_ = &facts;
 
   // As start-up's phase A, with the clock the scenario may shift and a record of every end.
   ShowsHooks hooks = shows_hooks(app);
@@ -64,7 +66,7 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
     std::lock_guard lock(harness.mutex_);
     harness.ended_.push_back(show);
   };
-  auto shows = std::make_shared<Shows>(shell, *facts, std::move(hooks));
+  auto shows = std::make_shared<Shows>(shell, facts, std::move(hooks));
   if (auto managed = app.state().manage(shows); !managed) {
     fmt::print(stderr, "{}\n", managed.error());
     return 2;
@@ -73,7 +75,7 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
   shell.on_page_call([&harness](PageCall call) { harness.take(std::move(call)); });
 
   std::optional<std::filesystem::path> folder;
-  if (auto found = facts->settings_folder()) folder = std::filesystem::path(*found);
+  if (auto found = facts.settings_folder()) folder = std::filesystem::path(*found);
 
   int result = 2;
   std::thread worker;
@@ -82,7 +84,7 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
     if (!set_up) return set_up;
     worker = std::thread([&] {
       result = scenario(harness);
-      // The app's own driver holds hooks into `app`: it ends before `app` does.
+      // The app's own driver: its thread ends with the scenario.
       if (const auto* slot = driver().get(); slot && *slot) {
         (*slot)->stop();
         (*slot)->wait_ended(5s);

@@ -2,6 +2,8 @@
 // process (its loop on the main thread), and the tests on a worker.
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -82,5 +84,7 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
   });
   desktop.stop();
-  return result;
+  // Workers of the app may still be finishing: no static destructor runs under them.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }

@@ -249,10 +249,11 @@ TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
     EXPECT_GT(record->put_back.size(), put_back_before)
         << "the show came back over the dock without being put back";
   }
-  std::printf("dock raised: through the window manager it %s the show; past it the dock %s; "
-              "put back %zu times\n",
-              ever_below ? "rose over" : "stayed under", dock_over ? "rose over" : "stayed under",
-              record->put_back.size());
+  std::printf(
+      "dock raised: through the window manager it %s the show; past it the dock %s; "
+      "put back %zu times\n",
+      ever_below ? "rose over" : "stayed under", dock_over ? "rose over" : "stayed under",
+      record->put_back.size());
   x.destroy(other);
 
   EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
