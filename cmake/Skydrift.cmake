@@ -13,15 +13,21 @@ function(skydrift_library name)
   endif()
 endfunction()
 
-# skydrift_test(<name> <sources>... DEPS <targets>... [LABELS <labels>...]): a GoogleTest
-# executable registered with CTest.
+# skydrift_test(<name> <sources>... DEPS <targets>... [LABELS <labels>...]
+#               [RESOURCE_LOCK <locks>...]): a GoogleTest executable registered with CTest.
+# Tests that play the show's video take the lock "video": software VP9 decoding of several
+# 2016x1310 videos at once starves them on a small machine.
 function(skydrift_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SOURCES;RESOURCE_LOCK" ${ARGN})
   set(srcs ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  set(properties LABELS "${ARG_LABELS}")
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

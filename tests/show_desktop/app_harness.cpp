@@ -204,18 +204,31 @@ std::optional<PageEvent> AppHarness::wait_for_show_done(std::size_t mark, std::u
 
 std::optional<double> AppHarness::media_time(const std::string& label,
                                              std::chrono::milliseconds timeout) {
+  return probe_video(label, false, timeout);
+}
+
+std::optional<double> AppHarness::presented_media_time(const std::string& label,
+                                                       std::chrono::milliseconds timeout) {
+  return probe_video(label, true, timeout);
+}
+
+std::optional<double> AppHarness::probe_video(const std::string& label, bool presented,
+                                              std::chrono::milliseconds timeout) {
   std::uint64_t n = 0;
   {
     std::lock_guard lock(mutex_);
     n = ++probes_;
   }
   const std::size_t from = mark();
+  // With `presented`, the media time of the next frame the page presents (a video-frame
+  // callback); else the element's current time.
   const std::string script = fmt::format(
-      "(() => {{ const v = document.getElementById('v'); window.__skydriftBridge && "
-      "window.__skydriftBridge.invoke('{}', {{n: {}, t: v.currentTime, state: v.readyState, "
-      "paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, duration: "
-      "v.duration}}); }})()",
-      kProbe, n);
+      "(() => {{ const v = document.getElementById('v'); const say = (t) => "
+      "window.__skydriftBridge && window.__skydriftBridge.invoke('{}', {{n: {}, t, "
+      "state: v.readyState, paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, "
+      "duration: v.duration}}); if ({} && v.requestVideoFrameCallback && !v.paused && !v.ended) "
+      "v.requestVideoFrameCallback((now, m) => say(m.mediaTime)); else say(v.currentTime); }})()",
+      kProbe, n, presented ? "true" : "false");
   if (!shell_->evaluate(label, script)) return std::nullopt;
   auto answer = wait_for_call(
       from,

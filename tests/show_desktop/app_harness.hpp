@@ -78,6 +78,9 @@ class AppHarness {
   // The video's media time in the show window `label`, asked of the page itself.
   std::optional<double> media_time(const std::string& label,
                                    std::chrono::milliseconds timeout = 5s);
+  // The media time of the next frame the page presents (the element's time when none comes).
+  std::optional<double> presented_media_time(const std::string& label,
+                                             std::chrono::milliseconds timeout = 5s);
   // The whole answer of the last media_time (time, readyState, paused, ended, error).
   nlohmann::json last_probe() const;
 
@@ -91,6 +94,8 @@ class AppHarness {
  private:
   AppHarness() = default;
   void take(PageCall call);
+  std::optional<double> probe_video(const std::string& label, bool presented,
+                                    std::chrono::milliseconds timeout);
 
   App* app_ = nullptr;
   Shows* shows_ = nullptr;

@@ -24,7 +24,7 @@ struct Playing {
 };
 std::optional<Playing> play_now_and_wait_shown();
 
-// Polls the page until its media time lies in [from, to]; the time found.
+// Polls the page until the frame it presents lies in [from, to] of media time; that time.
 std::optional<double> wait_for_media_time(const std::string& label, double from, double to);
 
 // The held frames (640 to 720) in media seconds, with a margin inside for a frame in flight.
