@@ -39,7 +39,9 @@ std::optional<double> wait_for_media_time(const std::string& label, double from,
   std::optional<double> found;
   eventually(
       [&] {
-        auto t = harness().presented_media_time(label);
+        auto t = harness().presented_media_time(label, 2s);
+        // No frame presented for a while: the element's own time tells where it stands.
+        if (!t) t = harness().media_time(label, 2s);
         if (t && *t >= from && *t <= to) found = t;
         // Past the window: waiting longer cannot help.
         return found.has_value() || (t && *t > to);
