@@ -1,6 +1,8 @@
 // The process entry: the Linux platform objects, then the app's start-up and its loop.
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,5 +53,9 @@ int main(int argc, char** argv) {
       .run_loop = [&main_loop](Setup setup) { return main_loop.run(std::move(setup)); },
       .args = std::move(args),
   };
-  return run_app(std::move(startup));
+  const int code = run_app(std::move(startup));
+  // Nothing of the app's own is cleaned up at exit: the timer and events threads and a show's
+  // workers end with the process instead of racing the static destructors.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
