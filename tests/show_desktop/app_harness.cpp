@@ -256,11 +256,17 @@ std::vector<Show> AppHarness::ended_shows() const {
 }
 
 std::optional<Show> AppHarness::ended_show(std::uint64_t id) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& show : ended_) {
-    if (show.id == id) return show;
-  }
-  return std::nullopt;
+  std::optional<Show> found;
+  eventually(
+      [&] {
+        std::lock_guard lock(mutex_);
+        for (const auto& show : ended_) {
+          if (show.id == id) found = show;
+        }
+        return found.has_value();
+      },
+      std::chrono::seconds(10));
+  return found;
 }
 
 bool AppHarness::wait_no_show(std::chrono::milliseconds timeout) {

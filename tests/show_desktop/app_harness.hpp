@@ -86,6 +86,8 @@ class AppHarness {
 
   // Records of the shows that ended, oldest first.
   std::vector<Show> ended_shows() const;
+  // The show's record once `Shows` has told its end (which comes a little after the record is
+  // taken out), within 10 s.
   std::optional<Show> ended_show(std::uint64_t id) const;
 
   // Waits until no show exists; true when none is left.
