@@ -37,11 +37,6 @@ std::expected<bool, std::string> StandinLoginItem::is_enabled() {
   return std::unexpected(kNotBuilt);
 }
 
-std::expected<void, std::string> StandinTray::build(TraySpec) {
-  say_();
-  return {};
-}
-
 AppParts standin_parts() {
   AppParts parts;
   auto page_commands = std::make_shared<SayOnce>("page commands: not built yet");

@@ -43,28 +43,6 @@ class StandinLoginItem final : public LoginItem {
   SayOnce say_{"login item: not built yet"};
 };
 
-// No icon: builds succeed and show nothing. Left for the show desktop tests' harness, which
-// still takes it (tests/support/fake_shell.hpp has the same for other tests).
-class StandinTray final : public Tray {
- public:
-  std::expected<void, std::string> build(TraySpec spec) override;
-  void set_image(const TrayImage&) override {}
-  std::optional<Rect> rect() const override { return std::nullopt; }
-  double scale_factor() const override { return 1.0; }
-
- private:
-  SayOnce say_{"tray: not built yet (no icon)"};
-};
-
-// Answers at once that nothing is watched; start-up logs "events: {}" with the reason. Left for
-// the show desktop tests' harness, as StandinTray.
-class StandinEventSource final : public EventSource {
- public:
-  std::expected<void, std::string> start(SystemEventHandler) override {
-    return std::unexpected(std::string("the watcher is not built yet"));
-  }
-};
-
 // The parts of later work: page commands, second launch, the tray's image, icon events and
 // refresh, the panel, the system events handler. The tray menu's "quit" and "play" work.
 AppParts standin_parts();

@@ -19,6 +19,7 @@
 #include "modes/app_log.hpp"
 #include "platform/linux/facts/linux_system_facts.hpp"
 #include "platform/linux/shell/main_loop.hpp"
+#include "support/fake_shell.hpp"
 
 namespace skydrift::show_e2e {
 
@@ -45,9 +46,9 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
   const char* console = std::getenv("SKYDRIFT_E2E_CONSOLE");
   options.page_console = console != nullptr && std::string_view(console) == "1";
   auto& shell = *new linux_shell::LinuxShell(main_loop, options);
-  auto& tray = *new StandinTray;
+  auto& tray = *new testing::IconlessTray;
   SystemFacts& facts = *make_linux_system_facts().release();
-  auto& events = *new StandinEventSource;
+  auto& events = *new testing::UnwatchedEvents;
 
   AppParts parts = standin_parts();
   parts.page_command = page_command_part();
