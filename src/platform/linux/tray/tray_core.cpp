@@ -33,7 +33,7 @@ GtkWidget* make_menu(const TraySpec& spec) {
       item = gtk_menu_item_new_with_label(entry.text.c_str());
       gtk_widget_set_sensitive(item, entry.enabled);
       g_object_set_data_full(gcast<GObject>(item), kItemId, g_strdup(entry.id.c_str()), g_free);
-      // The spec lives in the tray core as long as the menu.
+      // The TraySpec lives in the tray core as long as the menu.
       connect_signal(item, "activate", &on_item_activate,
                      const_cast<void*>(static_cast<const void*>(&spec)));
     }

@@ -1,4 +1,4 @@
-// What both presentations of the tray icon share: the spec given to build, the image shown,
+// What both presentations of the tray icon share: the TraySpec given to build, the image shown,
 // the menu widget, and the slot and rectangle other threads may read.
 #pragma once
 
