@@ -21,7 +21,8 @@
 #include "app_harness.hpp"
 #include "modes/app_log.hpp"
 #include "show/geometry.hpp"
-#include "virtual_desktop.hpp"
+#include "support/plain_desktop.hpp"
+#include "support/show_window_spec.hpp"
 
 namespace skydrift::show_e2e {
 namespace {
@@ -106,18 +107,9 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
     return frames;
   }
   const Rect place = plan_show_window(*monitor).place;
-  WebWindowSpec spec;
-  spec.label = fmt::format("show-{}", id);
-  spec.url = fmt::format("index.html?id={}&selftest=1&ready=0&muted=0", id);
-  spec.width = place.width;
-  spec.height = place.height;
-  spec.x = place.x;
-  spec.y = place.y;
-  spec.background_rgba = 0;
-  spec.topmost = true;
-  spec.transparent = true;
-  spec.focusable = false;
-  spec.overlay = true;
+  const WebWindowSpec spec = skydrift::testing::show_window_spec(
+      fmt::format("show-{}", id), fmt::format("index.html?id={}&selftest=1&ready=0&muted=0", id),
+      place);
   const std::size_t mark = h.mark();
   if (auto made = h.shell().make_window(spec); !made) {
     frames.note = "window: " + made.error();
@@ -233,11 +225,12 @@ int main(int argc, char** argv) {
   using namespace skydrift::show_e2e;
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 11;
   const int frame_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
-  VirtualDesktop desktop;
-  if (auto started = desktop.start(); !started) {
+  skydrift::testing::PlainDesktop desktop;
+  if (auto started = desktop.start({}, 2); !started) {
     fmt::print(stderr, "{}\n", started.error());
     return 1;
   }
+  desktop.export_variables();
   const int result = AppHarness::run([&](AppHarness& h) { return figures(h, runs, frame_runs); });
   desktop.stop();
   // Workers of the app may still be finishing: no static destructor runs under them.

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <future>
 
+#include "../support/show_window_spec.hpp"
+#include "../support/x_window.hpp"
+
 namespace skydrift::linux_shell::testing {
 namespace {
 
@@ -18,22 +21,6 @@ struct XConnection {
     if (display) XCloseDisplay(display);
   }
 };
-
-// A plain managed window that records button presses.
-Window click_target(Display* display, Rect rect) {
-  const Window window =
-      XCreateSimpleWindow(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
-                          rect.height, 0, 0, WhitePixel(display, DefaultScreen(display)));
-  XSizeHints hints{};
-  hints.flags = PPosition | USPosition;
-  hints.x = rect.x;
-  hints.y = rect.y;
-  XSetWMNormalHints(display, window, &hints);
-  XSelectInput(display, window, ButtonPressMask | StructureNotifyMask);
-  XMapWindow(display, window);
-  XFlush(display);
-  return window;
-}
 
 bool wait_for_event(Display* display, Window window, int type) {
   return eventually([&] {
@@ -49,19 +36,12 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
     const Rect place{129, 520, 831, 540};  // down over the dock
 
     // Something to click under the overlay, mapped (and stacked) before it.
-    const Window below = click_target(x.display, Rect{300, 600, 400, 300});
+    const Window below =
+        skydrift::testing::make_x_click_target(x.display, Rect{300, 600, 400, 300});
     ASSERT_TRUE(wait_for_event(x.display, below, MapNotify));
 
-    WebWindowSpec spec = page_window("show-1");
-    spec.width = place.width;
-    spec.height = place.height;
-    spec.x = place.x;
-    spec.y = place.y;
-    spec.background_rgba = 0;
-    spec.topmost = true;
-    spec.transparent = true;
-    spec.focusable = false;
-    spec.overlay = true;
+    const WebWindowSpec spec =
+        skydrift::testing::show_window_spec("show-1", page_window("show-1").url, place);
     ASSERT_TRUE(h.shell.make_window(spec).has_value());
     ASSERT_TRUE(h.calls.wait_for("loaded").has_value());
     auto xid = h.shell.native_handle("show-1");
@@ -77,10 +57,11 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
     std::optional<XWindowFacts> shown;
     ASSERT_TRUE(eventually([&] {
       shown = x_window_facts(x.display, *xid);
-      return shown && shown->viewable && shown->x == place.x && shown->y == place.y &&
-             shown->width == place.width && shown->height == place.height;
+      return shown && shown->viewable && shown->rect.x == place.x && shown->rect.y == place.y &&
+             shown->rect.width == place.width && shown->rect.height == place.height;
     })) << "at ("
-        << shown->x << ", " << shown->y << ") " << shown->width << "x" << shown->height;
+        << shown->rect.x << ", " << shown->rect.y << ") " << shown->rect.width << "x"
+        << shown->rect.height;
     EXPECT_TRUE(shown->override_redirect);
     EXPECT_EQ(shown->depth, 32);
     EXPECT_EQ(shown->input_rectangles, 0);
@@ -94,10 +75,10 @@ TEST(Overlay, IsExactlyThePlannedRectangleAndLetsClicksThrough) {
     for (auto it = stacking.begin(); it != stacking.end(); ++it) {
       auto facts = x_window_facts(x.display, *it);
       if (it == ours || !facts || !facts->viewable) continue;
-      const bool meets = facts->x < place.x + static_cast<int>(place.width) &&
-                         place.x < facts->x + static_cast<int>(facts->width) &&
-                         facts->y < place.y + static_cast<int>(place.height) &&
-                         place.y < facts->y + static_cast<int>(facts->height);
+      const bool meets = facts->rect.x < place.x + static_cast<int>(place.width) &&
+                         place.x < facts->rect.x + static_cast<int>(facts->rect.width) &&
+                         facts->rect.y < place.y + static_cast<int>(place.height) &&
+                         place.y < facts->rect.y + static_cast<int>(facts->rect.height);
       if (!meets) continue;
       EXPECT_LT(it, ours) << "window " << *it << " lies over the overlay";
       ++below_count;

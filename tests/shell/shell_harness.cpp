@@ -1,16 +1,10 @@
 #include "shell_harness.hpp"
-// clang-format off
-#include <X11/extensions/shape.h>
-// clang-format on
+
 #include <fmt/core.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/linux/shell/asset_names.hpp"
@@ -173,79 +167,6 @@ std::optional<RecordedCall> ask_page(Harness& harness, const std::string& label,
                                      const std::string& script, const std::string& command) {
   if (!harness.shell.evaluate(label, script)) return std::nullopt;
   return harness.calls.wait_for(command);
-}
-
-std::optional<XWindowFacts> x_window_facts(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
-  XWindowFacts facts;
-  Window child = 0;
-  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &facts.x, &facts.y,
-                        &child);
-  facts.width = static_cast<unsigned>(attributes.width);
-  facts.height = static_cast<unsigned>(attributes.height);
-  facts.depth = attributes.depth;
-  facts.override_redirect = attributes.override_redirect;
-  facts.viewable = attributes.map_state == IsViewable;
-  int count = 0;
-  int ordering = 0;
-  XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
-  facts.input_rectangles = count;
-  if (rectangles) XFree(rectangles);
-  return facts;
-}
-
-std::vector<Window> x_stacking(Display* display) {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> order;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-    order.assign(children, children + count);
-    if (children) XFree(children);
-  }
-  return order;
-}
-
-std::vector<std::string> web_engine_processes() {
-  // Parent links of every process, then the names of our descendants.
-  std::map<int, std::pair<int, std::string>> processes;  // pid -> (ppid, comm)
-  std::map<int, char> states;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid_text = entry.path().filename();
-    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = '?';
-    int ppid = 0;
-    rest >> state >> ppid;
-    const int pid = std::stoi(pid_text);
-    processes[pid] = {ppid, stat.substr(open + 1, close - open - 1)};
-    states[pid] = state;
-  }
-  std::set<int> ours{getpid()};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (const auto& [pid, info] : processes) {
-      if (ours.contains(info.first) && ours.insert(pid).second) grew = true;
-    }
-  }
-  std::vector<std::string> names;
-  for (int pid : ours) {
-    auto found = processes.find(pid);
-    if (found == processes.end() || states[pid] == 'Z') continue;
-    if (found->second.second.starts_with("WebKit")) names.push_back(found->second.second);
-  }
-  return names;
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/processes.hpp"
+#include "../support/x_window.hpp"
 #include "platform/linux/shell/linux_shell.hpp"
 
 namespace skydrift::linux_shell::testing {
@@ -77,20 +79,11 @@ std::optional<RecordedCall> ask_page(Harness& harness, const std::string& label,
                                      const std::string& script, const std::string& command);
 
 // The X side, on a connection of the test's own.
-struct XWindowFacts {
-  int x = 0, y = 0;
-  unsigned width = 0, height = 0;
-  int depth = 0;
-  bool override_redirect = false;
-  bool viewable = false;
-  int input_rectangles = -1;  // of the input shape
-};
-std::optional<XWindowFacts> x_window_facts(Display* display, Window window);
-// The root's children, bottom to top.
-std::vector<Window> x_stacking(Display* display);
+using skydrift::testing::x_stacking;
+using skydrift::testing::x_window_facts;
+using skydrift::testing::XWindowFacts;
 
-// Names of the web engine processes below this one (WebKitWebProcess, ...), zombies left out.
-std::vector<std::string> web_engine_processes();
+using skydrift::testing::web_engine_processes;
 
 // Polls `done` every 50 ms until it holds or `timeout` passes.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/processes.hpp"
 #include "main/app.hpp"
 #include "platform/linux/shell/linux_shell.hpp"
 #include "show/shows.hpp"
@@ -119,8 +120,6 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
 // The app log's messages (the time of day taken off), oldest first.
 std::vector<std::string> log_messages();
 
-// Names of the web engine processes below `root` (this process by default): WebKitWebProcess,
-// WebKitNetworkProcess, ...; zombies left out.
-std::vector<std::string> web_engine_processes(int root = 0);
+using skydrift::testing::web_engine_processes;
 
 }  // namespace skydrift::show_e2e

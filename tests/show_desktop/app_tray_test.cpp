@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/plain_desktop.hpp"
 #include "app_harness.hpp"
-#include "virtual_desktop.hpp"
 #include "x_looks.hpp"
 
 extern char** environ;
@@ -27,18 +27,21 @@ extern char** environ;
 namespace skydrift::show_e2e {
 namespace {
 
+using skydrift::testing::run_command;
+
 constexpr Rect kPlanned{129, 0, 1662, 1080};
 
 class DesktopOfItsOwn : public ::testing::Environment {
  public:
   void SetUp() override {
-    auto started = desktop_.start();
+    auto started = desktop_.start({}, 2);
     ASSERT_TRUE(started.has_value()) << started.error();
+    desktop_.export_variables();
   }
   void TearDown() override { desktop_.stop(); }
 
  private:
-  VirtualDesktop desktop_;
+  skydrift::testing::PlainDesktop desktop_;
 };
 
 // xdotool's view of the visible windows of a process.

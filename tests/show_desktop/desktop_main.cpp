@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "../support/plain_desktop.hpp"
 #include "e2e.hpp"
 #include "main/page_command_part.hpp"
 #include "show/play_now.hpp"
-#include "virtual_desktop.hpp"
 
 namespace skydrift::show_e2e {
 
@@ -76,11 +76,12 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (listing(argc, argv)) return RUN_ALL_TESTS();
 
-  VirtualDesktop desktop;
-  if (auto started = desktop.start(); !started) {
+  skydrift::testing::PlainDesktop desktop;
+  if (auto started = desktop.start({}, 2); !started) {
     fmt::print(stderr, "{}\n", started.error());
     return 2;
   }
+  desktop.export_variables();
   const int result = AppHarness::run([](AppHarness& h) {
     the_harness = &h;
     return RUN_ALL_TESTS();

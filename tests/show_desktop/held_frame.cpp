@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "virtual_desktop.hpp"
+#include "../support/command.hpp"
 
 namespace skydrift::show_e2e {
+
+using skydrift::testing::run_command;
 
 VideoFrame::Pixel VideoFrame::at(std::uint32_t x, std::uint32_t y) const {
   const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;

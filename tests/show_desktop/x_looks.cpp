@@ -3,9 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 #include <algorithm>
+
+#include "../support/x_window.hpp"
 
 namespace skydrift::show_e2e {
 
@@ -24,38 +25,12 @@ XLook::~XLook() {
 }
 
 std::optional<XLook::Facts> XLook::facts(std::uint64_t window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display_, xid(window), &attributes)) return std::nullopt;
-  Facts facts;
-  ::Window child = 0;
-  int x = 0;
-  int y = 0;
-  XTranslateCoordinates(display_, xid(window), DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-  facts.rect = Rect{x, y, static_cast<std::uint32_t>(attributes.width),
-                    static_cast<std::uint32_t>(attributes.height)};
-  facts.depth = attributes.depth;
-  facts.override_redirect = attributes.override_redirect;
-  facts.viewable = attributes.map_state == IsViewable;
-  int count = 0;
-  int ordering = 0;
-  XRectangle* rectangles =
-      XShapeGetRectangles(display_, xid(window), ShapeInput, &count, &ordering);
-  facts.input_rectangles = count;
-  if (rectangles) XFree(rectangles);
-  return facts;
+  return skydrift::testing::x_window_facts(display_, xid(window));
 }
 
 std::vector<std::uint64_t> XLook::stacking() {
-  ::Window root = 0;
-  ::Window parent = 0;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<std::uint64_t> order;
-  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-    order.assign(children, children + count);
-    if (children) XFree(children);
-  }
-  return order;
+  const auto order = skydrift::testing::x_stacking(display_);
+  return {order.begin(), order.end()};
 }
 
 std::optional<std::uint64_t> XLook::top_level(std::uint64_t window) {
@@ -120,18 +95,7 @@ std::uint64_t XLook::focus() {
 }
 
 std::uint64_t XLook::make_click_target(Rect rect) {
-  const ::Window window =
-      XCreateSimpleWindow(display_, DefaultRootWindow(display_), rect.x, rect.y, rect.width,
-                          rect.height, 0, 0, WhitePixel(display_, DefaultScreen(display_)));
-  XSizeHints hints{};
-  hints.flags = PPosition | USPosition;
-  hints.x = rect.x;
-  hints.y = rect.y;
-  XSetWMNormalHints(display_, window, &hints);
-  XSelectInput(display_, window, ButtonPressMask | StructureNotifyMask);
-  XMapWindow(display_, window);
-  XFlush(display_);
-  return window;
+  return skydrift::testing::make_x_click_target(display_, rect);
 }
 
 bool XLook::take_button_press(std::uint64_t window, int* x, int* y) {

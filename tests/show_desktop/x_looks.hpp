@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/x_window_facts.hpp"
 #include "platform/types.hpp"
 
 struct _XDisplay;  // Xlib's Display
@@ -22,13 +23,7 @@ class XLook {
   XLook& operator=(const XLook&) = delete;
   bool ok() const { return display_ != nullptr; }
 
-  struct Facts {
-    Rect rect;  // on the root, physical pixels
-    int depth = 0;
-    bool override_redirect = false;
-    bool viewable = false;
-    int input_rectangles = -1;  // of the input shape
-  };
+  using Facts = skydrift::testing::XWindowFacts;
   std::optional<Facts> facts(std::uint64_t window);
   // The root's children, bottom to top.
   std::vector<std::uint64_t> stacking();
