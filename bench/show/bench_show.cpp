@@ -58,7 +58,7 @@ struct Run {
 // One hourly moment placed 5 s ahead on the app's clock, its show played by a driver.
 Run scheduled_show(AppHarness& h) {
   Run run;
-  const double real = system_time_seconds();
+  const double real = schedule::wall_clock();
   const double oclock = schedule::next_oclock(real + 3600, schedule::system_local_offset(real));
   h.set_clock_shift(oclock - 5 - real);
   const std::size_t log_from = app_log().all_lines().size();

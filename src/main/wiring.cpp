@@ -26,7 +26,7 @@ void log_line(const std::string& line) {
 
 schedule::ScheduleHooks schedule_hooks(App& app) {
   schedule::ScheduleHooks hooks;
-  hooks.now = system_time_seconds;
+  hooks.now = schedule::wall_clock;  // the system clock, as the app log reads it
   // local_offset: the schedule's own, from the same time-zone rules as the app log.
   hooks.is_busy = [&app] {
     Shows* shows = app.state().try_get<Shows>();
@@ -70,7 +70,7 @@ schedule::DriverHooks driver_hooks(App& app) {
 ShowsHooks shows_hooks(App& app) {
   ShowsHooks hooks;
   hooks.log = [](std::string line) { app_log().append(std::move(line)); };
-  hooks.wall_clock = system_time_seconds;
+  hooks.wall_clock = schedule::wall_clock;
   hooks.note_first_frame = note_first_frame;
   hooks.muted = [&app] {
     Panel* panel = app.state().try_get<Panel>();

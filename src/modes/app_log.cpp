@@ -14,11 +14,6 @@ WallTime system_wall_time() {
   return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_nsec)};
 }
 
-double system_time_seconds() {
-  WallTime now = system_wall_time();
-  return static_cast<double>(now.seconds) + static_cast<double>(now.nanoseconds) / 1e9;
-}
-
 std::optional<std::int64_t> local_offset_seconds(std::int64_t unix_seconds) {
   const std::time_t when = static_cast<std::time_t>(unix_seconds);
   std::tm local{};

@@ -21,8 +21,6 @@ struct WallTime {
 };
 
 WallTime system_wall_time();
-// The same clock as seconds since 1970 with fraction (the schedule's clock).
-double system_time_seconds();
 // Local time minus UTC at that second from the system's time-zone rules (daylight saving
 // included); nothing when the conversion fails.
 std::optional<std::int64_t> local_offset_seconds(std::int64_t unix_seconds);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <skydrift/schedule/schedule.hpp>
 #include <thread>
 #include <utility>
 
@@ -30,7 +31,7 @@ std::string mute_script(bool muted) {
 Shows::Shows(Shell& shell, SystemFacts& facts, ShowsHooks hooks)
     : shell_(shell), facts_(facts), hooks_(std::move(hooks)) {
   if (!hooks_.log) hooks_.log = [](std::string line) { app_log().append(std::move(line)); };
-  if (!hooks_.wall_clock) hooks_.wall_clock = system_time_seconds;
+  if (!hooks_.wall_clock) hooks_.wall_clock = schedule::wall_clock;
   if (!hooks_.muted) hooks_.muted = [] { return false; };
   if (!hooks_.note_first_frame) hooks_.note_first_frame = [](double, double) {};
   if (!hooks_.window_making_over) hooks_.window_making_over = [] {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <skydrift/schedule/schedule.hpp>
 #include <thread>
 
 #include "main/page_command_part.hpp"
@@ -98,7 +99,7 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
 }
 
 double AppHarness::now() const {
-  return system_time_seconds() + clock_shift();
+  return schedule::wall_clock() + clock_shift();
 }
 
 void AppHarness::set_clock_shift(double seconds) {

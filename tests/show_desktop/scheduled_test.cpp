@@ -14,7 +14,7 @@ namespace {
 
 // Shifts the app's clock so that the next o'clock comes `lead` seconds from now.
 double place_oclock_ahead(AppHarness& h, double lead) {
-  const double real = system_time_seconds();
+  const double real = schedule::wall_clock();
   const double oclock = schedule::next_oclock(real + 3600, schedule::system_local_offset(real));
   h.set_clock_shift(oclock - lead - real);
   return oclock;
