@@ -34,7 +34,7 @@ constexpr Rect kPlanned{129, 0, 1662, 1080};
 class DesktopOfItsOwn : public ::testing::Environment {
  public:
   void SetUp() override {
-    auto started = desktop_.start({}, 2);
+    auto started = desktop_.start();
     ASSERT_TRUE(started.has_value()) << started.error();
     desktop_.export_variables();
   }

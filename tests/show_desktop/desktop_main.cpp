@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   if (listing(argc, argv)) return RUN_ALL_TESTS();
 
   skydrift::testing::PlainDesktop desktop;
-  if (auto started = desktop.start({}, 2); !started) {
+  if (auto started = desktop.start(); !started) {
     fmt::print(stderr, "{}\n", started.error());
     return 2;
   }

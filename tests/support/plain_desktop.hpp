@@ -25,26 +25,23 @@ class PlainDesktop {
   PlainDesktop& operator=(const PlainDesktop&) = delete;
 
   // `options` go to `scripts/desktop start` as they are, e.g. "--no-tray --size 1024x768".
-  // More than one try helps where a desktop started at the same time elsewhere may take the
-  // display this one picked. Its variables stay its own until export_variables().
-  std::expected<void, std::string> start(const std::string& options = {}, int tries = 1) {
+  // Its variables stay its own until export_variables().
+  std::expected<void, std::string> start(const std::string& options = {}) {
     if (ok()) return {};
     char folder[] = "/tmp/skydrift-test-env.XXXXXX";
     if (mkdtemp(folder) == nullptr)
       return std::unexpected(std::string("no folder for the environment file"));
     const std::string env_file = std::string(folder) + "/env";
-    std::string last = "no try";
-    for (int attempt = 0; attempt < tries && !ok(); ++attempt) {
-      const auto started = run_command(kTimeout + script() + " start " + options + " --env '" +
-                                       env_file + "' 2>&1 >/dev/null");
-      read_exports(env_file);
-      std::remove(env_file.c_str());
-      if (started.status != 0) {
-        last = "scripts/desktop start failed: " + started.out;
-        stop();  // whatever it left running
-      } else if (!ok()) {
-        last = "no desktop folder in " + env_file;
-      }
+    std::string last;
+    const auto started = run_command(kTimeout + script() + " start " + options + " --env '" +
+                                     env_file + "' 2>&1 >/dev/null");
+    read_exports(env_file);
+    std::remove(env_file.c_str());
+    if (started.status != 0) {
+      last = "scripts/desktop start failed: " + started.out;
+      stop();  // whatever it left running
+    } else if (!ok()) {
+      last = "no desktop folder in " + env_file;
     }
     rmdir(folder);
     if (!ok()) return std::unexpected(last);
@@ -70,7 +67,9 @@ class PlainDesktop {
   }
 
  private:
-  static constexpr const char* kTimeout = "timeout 60 ";  // generous: a loaded CI machine
+  // Beyond the script's own deadline (90 s), so that its message of what did not come up is
+  // what a failure shows.
+  static constexpr const char* kTimeout = "timeout 150 ";
 
   static std::string script() {
     return "'" + std::string(SKYDRIFT_SOURCE_DIR) + "/scripts/desktop'";
