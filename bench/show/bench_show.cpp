@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 11;
   const int frame_runs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
   skydrift::testing::PlainDesktop desktop;
-  if (auto started = desktop.start({}, 2); !started) {
+  if (auto started = desktop.start(); !started) {
     fmt::print(stderr, "{}\n", started.error());
     return 1;
   }

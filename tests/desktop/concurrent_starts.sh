@@ -37,17 +37,23 @@ if [ "$unique" != "$count" ]; then
   failed=1
 fi
 
-pids=()
+# Each process as "pid start-time", so that a pid reused by the busy machine is not taken for
+# one of the desktop's.
+processes=()
 for i in $(seq 1 "$count"); do
   [ -f "$work/env.$i" ] || continue
   dir=$(. "$work/env.$i"; echo "$SKYDRIFT_DESKTOP_DIR")
-  mapfile -t -O "${#pids[@]}" pids <"$dir/pids"
+  mapfile -t -O "${#processes[@]}" processes <"$dir/pids"
   "$here/scripts/desktop" stop "$dir" || { echo "desktop $i did not stop cleanly"; failed=1; }
   [ ! -e "$dir" ] || { echo "desktop $i left $dir"; failed=1; }
   rm -f "$work/env.$i"
 done
-for pid in "${pids[@]}"; do
-  if [ -e "/proc/$pid" ] && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; then
+for process in "${processes[@]}"; do
+  read -r pid start <<<"$process"
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+  # shellcheck disable=SC2086
+  set -- ${stat##*) }
+  if [ "$1" != Z ] && [ "${20}" = "$start" ]; then
     echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) still runs"
     failed=1
   fi

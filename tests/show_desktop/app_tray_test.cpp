@@ -133,10 +133,23 @@ class TheApp : public ::testing::Test {
     const auto menu = wait_for_window(
         pid_, [](const Rect& r) { return r.height > 30 && r.height < 200 && r.width < 400; });
     ASSERT_TRUE(menu.has_value()) << "no menu after the right click";
-    std::this_thread::sleep_for(300ms);  // the menu takes the pointer once it is mapped
-    ASSERT_TRUE(click(Point{menu->x + static_cast<int>(menu->width / 2),
-                            menu->y + static_cast<int>(menu->height * fraction)},
-                      1));
+    // A menu takes a click only once it holds the pointer, and ignores a release that comes
+    // too soon after it opened: click the item until the menu closes on it.
+    const Point item{menu->x + static_cast<int>(menu->width / 2),
+                     menu->y + static_cast<int>(menu->height * fraction)};
+    const auto menu_open = [&] {
+      for (const auto& rect : visible_windows(pid_)) {
+        if (rect == *menu) return true;
+      }
+      return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < until) {
+      ASSERT_TRUE(click(item, 1));
+      closed = eventually([&] { return !menu_open(); }, 1s);
+    }
+    ASSERT_TRUE(closed) << "the menu did not take the click on its item";
   }
 
   pid_t pid_ = -1;

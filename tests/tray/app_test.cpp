@@ -24,6 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Generous: a loaded machine with two cores can take many seconds to start a web view.
+constexpr auto kPatience = std::chrono::milliseconds(30s);
+
 std::string output_of(const std::string& command) {
   std::string text;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -61,7 +64,7 @@ std::vector<Rect> visible_windows(pid_t pid) {
 
 // The first window of the process that `pick` accepts, within `limit`.
 std::optional<Rect> wait_for_window(pid_t pid, const std::function<bool(const Rect&)>& pick,
-                                    std::chrono::milliseconds limit = 10s) {
+                                    std::chrono::milliseconds limit = kPatience) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     for (const auto& rect : visible_windows(pid)) {
@@ -114,10 +117,27 @@ class TrayApp : public ::testing::Test {
     const auto menu = wait_for_window(
         pid_, [&](const Rect& r) { return r.height > 30 && r.height < 200 && r.width < 400; });
     ASSERT_TRUE(menu) << "no menu after the right click";
-    std::this_thread::sleep_for(200ms);
+    // A menu takes a click only once it holds the pointer, and ignores a release that comes
+    // too soon after it opened: click the item until the menu closes on it.
     const auto x = menu->x + static_cast<std::int32_t>(menu->width / 2);
     const auto y = menu->y + static_cast<std::int32_t>(menu->height * fraction);
-    ASSERT_TRUE(xdotool("mousemove " + at(x, y) + " click 1"));
+    const auto menu_open = [&] {
+      for (const auto& r : visible_windows(pid_)) {
+        if (r == *menu) return true;
+      }
+      return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < until) {
+      ASSERT_TRUE(xdotool("mousemove " + at(x, y) + " click 1"));
+      const auto wait_until = std::chrono::steady_clock::now() + 1s;
+      while (menu_open() && std::chrono::steady_clock::now() < wait_until) {
+        std::this_thread::sleep_for(10ms);
+      }
+      closed = !menu_open();
+    }
+    ASSERT_TRUE(closed) << "the menu did not take the click on its item";
   }
 
   pid_t pid_ = -1;
@@ -134,12 +154,11 @@ TEST_F(TrayApp, PlayNowFromTheMenuStartsAShowAndQuitEndsWithCodeZero) {
 
   // "Play now" is the first item, "Quit" the last (after a separator).
   ASSERT_NO_FATAL_FAILURE(choose(*found, 0.25));
-  const auto show = wait_for_window(
-      pid_, [](const Rect& r) { return r.width > 1000; }, 15s);
+  const auto show = wait_for_window(pid_, [](const Rect& r) { return r.width > 1000; });
   EXPECT_TRUE(show) << "no show window after Play now";
 
   ASSERT_NO_FATAL_FAILURE(choose(*found, 0.8));
-  const auto status = wait_exit(10s);
+  const auto status = wait_exit(kPatience);
   ASSERT_TRUE(status) << "Quit did not end the process";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
