@@ -24,8 +24,7 @@ constexpr DBusTarget kPortalSettings{"org.freedesktop.portal.Desktop",
 // The portal's answer: 1 prefers dark, 2 prefers light, 0 (no preference) or none defer to GTK.
 ColourScheme portal_scheme() {
   auto reply = call(G_BUS_TYPE_SESSION, kPortalSettings, "ReadOne",
-                    g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                    G_VARIANT_TYPE("(v)"));
+                    g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), "(v)");
   GVariantPtr value;
   if (reply) {
     GVariant* inner = nullptr;
@@ -34,8 +33,7 @@ ColourScheme portal_scheme() {
   } else {
     // Portals before ReadOne answer Read with the value wrapped twice.
     reply = call(G_BUS_TYPE_SESSION, kPortalSettings, "Read",
-                 g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                 G_VARIANT_TYPE("(v)"));
+                 g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), "(v)");
     if (!reply) return ColourScheme::Unknown;
     GVariant* inner = nullptr;
     g_variant_get(reply->get(), "(v)", &inner);
