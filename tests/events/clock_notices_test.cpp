@@ -15,34 +15,62 @@ namespace skydrift::linux_events {
 namespace {
 
 TEST(ClockNotices, TimerReadResults) {
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  constexpr std::int64_t kArmed = 1'700'000'000 * kSecond;  // realtime minus boottime when armed
   struct Row {
+    const char* what;
     ssize_t result;
     int error;
+    std::int64_t offset;  // realtime minus boottime at the read
     TimerRead expected;
   };
   const Row rows[] = {
-      {-1, ECANCELED, TimerRead::clock_set}, {8, 0, TimerRead::expired},
-      {-1, EAGAIN, TimerRead::nothing},      {-1, EINTR, TimerRead::nothing},
-      {-1, EBADF, TimerRead::broken},        {-1, EINVAL, TimerRead::broken},
+      {"the clock set an hour ahead", -1, ECANCELED, kArmed + 3600 * kSecond, TimerRead::clock_set},
+      {"the clock set back a minute", -1, ECANCELED, kArmed - 60 * kSecond, TimerRead::clock_set},
+      {"set by just the least that counts", -1, ECANCELED, kArmed + kClockSetAtLeastNs,
+       TimerRead::clock_set},
+      {"a wake: both clocks moved alike", -1, ECANCELED, kArmed, TimerRead::resumed},
+      {"a wake with the hardware clock's rounding", -1, ECANCELED, kArmed + 999'000'000,
+       TimerRead::resumed},
+      {"a wake after slewing back", -1, ECANCELED, kArmed - kClockSetAtLeastNs + 1,
+       TimerRead::resumed},
+      {"the far deadline", 8, 0, kArmed, TimerRead::expired},
+      {"no notice yet", -1, EAGAIN, kArmed, TimerRead::nothing},
+      {"interrupted", -1, EINTR, kArmed + 3600 * kSecond, TimerRead::nothing},
+      {"a closed descriptor", -1, EBADF, kArmed, TimerRead::broken},
+      {"a bad read", -1, EINVAL, kArmed, TimerRead::broken},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.result << " errno " << r.error);
-    EXPECT_EQ(decode_timer_read(r.result, r.error), r.expected);
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(decode_timer_read(r.result, r.error, kArmed, r.offset), r.expected);
   }
+}
+
+TEST(ClockNotices, RealtimeMinusBoottimeStaysPutWhileTheClocksRun) {
+  const auto before = realtime_minus_boottime_ns();
+  usleep(50'000);
+  const auto after = realtime_minus_boottime_ns();
+  // Both clocks advanced by the 50 ms; only a setting of the clock would move the difference.
+  EXPECT_LT(after - before, kClockSetAtLeastNs / 100);
+  EXPECT_GT(after - before, -kClockSetAtLeastNs / 100);
+  EXPECT_GT(before, 0);
 }
 
 TEST(ClockNotices, ARealTimerfdReadsAsExpiredOrNothing) {
   const int fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::uint64_t count = 0;
+  const auto armed = realtime_minus_boottime_ns();
   ssize_t got = read(fd, &count, sizeof count);
-  EXPECT_EQ(decode_timer_read(got, got < 0 ? errno : 0), TimerRead::nothing);
+  EXPECT_EQ(decode_timer_read(got, got < 0 ? errno : 0, armed, realtime_minus_boottime_ns()),
+            TimerRead::nothing);
   itimerspec soon{};
   soon.it_value.tv_nsec = 1'000'000;
   ASSERT_EQ(timerfd_settime(fd, 0, &soon, nullptr), 0);
   usleep(50'000);
   got = read(fd, &count, sizeof count);
-  EXPECT_EQ(decode_timer_read(got, got < 0 ? errno : 0), TimerRead::expired);
+  EXPECT_EQ(decode_timer_read(got, got < 0 ? errno : 0, armed, realtime_minus_boottime_ns()),
+            TimerRead::expired);
   close(fd);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include "../support/eventually.hpp"
+#include "../support/silent_bus.hpp"
 #include "../support/virtual_desktop.hpp"
 #include "modes/event_handler.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/events/providers.hpp"
+#include "platform/linux/facts/away.hpp"
 #include "stand_in.hpp"
 
 namespace skydrift {
@@ -295,6 +298,93 @@ TEST(EventsWatcher, TheLockedHintAloneLocksAndAnInvalidatedActiveIsReadAgain) {
   const std::vector<SystemEvent> expected = {SystemEvent::unlock, SystemEvent::lock,
                                              SystemEvent::session_away};
   EXPECT_EQ(recorder.wait_for(3), expected);
+}
+
+// A Lock request that no locker confirms is ended by the schedule's away poll, which reads
+// LockedHint as the away facts do. The real lock that follows must still be told.
+TEST(EventsWatcher, AnUnconfirmedLockRequestDoesNotHideTheNextRealLock) {
+  auto logind = stand_in_logind(false, true);
+  std::atomic<int> probes{0};
+  schedule::DriverHooks driver_hooks;
+  driver_hooks.probe = [&] {
+    std::vector<schedule::AwayFact> facts;
+    for (auto& [reason, holds] : linux_facts::away_facts()) facts.push_back({reason, holds});
+    ++probes;
+    return facts;
+  };
+  auto driver = schedule::Driver::create(schedule::Schedule(true, schedule::ScheduleMode::hourly),
+                                         1, 0, driver_hooks, 0.2);  // a look every 0.2 s
+  ASSERT_TRUE(driver->spawn("test-timer"));
+
+  Recorder recorder;
+  EventHandlerHooks hooks;
+  hooks.driver = [&] { return driver; };
+  hooks.away_facts = driver_hooks.probe;
+  hooks.log = [](std::string) {};
+  hooks.count_event = [](std::string_view) {};
+  auto handle = make_system_event_handler(hooks);
+  auto record = recorder.handler();
+  auto watcher = logind_watcher();
+  ASSERT_TRUE(watcher->start([&](SystemEvent event) {
+    handle(event);
+    record(event);
+  }));
+
+  logind->emit(kSessionPath, kSessionIface, "Lock");  // nobody locks the screen
+  ASSERT_EQ(recorder.wait_for(1), std::vector<SystemEvent>{SystemEvent::lock});
+  EXPECT_TRUE(testing::eventually([&] { return !driver->is_away("lock"); }))
+      << "the poll reads LockedHint false and ends that lock";
+
+  // The real lock: the request, then the locker's confirmation.
+  logind->emit(kSessionPath, kSessionIface, "Lock");
+  logind->set_property(kSessionPath, kSessionIface, "LockedHint", g_variant_new_boolean(TRUE));
+  const std::vector<SystemEvent> locked = {SystemEvent::lock, SystemEvent::lock};
+  EXPECT_EQ(recorder.wait_for(2), locked);
+  EXPECT_TRUE(testing::eventually([&] { return driver->is_away("lock"); }));
+  const int seen = probes;
+  EXPECT_TRUE(testing::eventually([&] { return probes >= seen + 3; }));
+  EXPECT_TRUE(driver->is_away("lock")) << "the facts agree: still locked after the polls";
+  EXPECT_EQ(recorder.seen(), locked) << "the confirmation is the same lock";
+
+  logind->emit(kSessionPath, kSessionIface, "Unlock");
+  logind->set_property(kSessionPath, kSessionIface, "LockedHint", g_variant_new_boolean(FALSE));
+  const std::vector<SystemEvent> unlocked = {SystemEvent::lock, SystemEvent::lock,
+                                             SystemEvent::unlock};
+  EXPECT_EQ(recorder.wait_for(3), unlocked);
+  EXPECT_TRUE(testing::eventually([&] { return !driver->is_away("lock"); }));
+  driver->stop();
+  EXPECT_TRUE(driver->wait_ended(std::chrono::milliseconds(10'000)));
+}
+
+// A system bus that accepts the connection and never answers: its providers give up after a
+// deadline with a note, and the clock and the X look, even when listed after them, deliver.
+TEST(EventsWatcher, ASilentSystemBusSilencesNoOtherSource) {
+  testing::SilentBus silent;
+  ASSERT_TRUE(silent.ok());
+  const auto zone =
+      std::filesystem::temp_directory_path() / ("skydrift-zone-s-" + std::to_string(getpid()));
+  std::filesystem::create_directories(zone);
+  auto options = desktop_options();
+  options.system_bus_address = silent.address();
+  options.zone_folder = zone.string();
+  Recorder recorder;
+  auto watcher = make_linux_event_source(
+      options,
+      providers(linux_events::make_logind_sleep_provider, linux_events::make_session_lock_provider,
+                linux_events::make_clock_provider, linux_events::make_xsettings_look_provider));
+  const auto answer = watcher->start(recorder.handler());
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().rfind("session notices: no answer from " + silent.address(), 0), 0u)
+      << answer.error();
+  EXPECT_EQ(silent.connections(), 1u) << "the dead bus is tried once, not once per provider";
+
+  std::filesystem::create_symlink("/usr/share/zoneinfo/UTC", zone / "localtime");
+  EXPECT_EQ(recorder.wait_for(1), std::vector<SystemEvent>{SystemEvent::clock_changed});
+  ASSERT_EQ(std::system("echo 'Xft.dpi: 120' | xrdb -merge -"), 0);
+  const std::vector<SystemEvent> both = {SystemEvent::clock_changed, SystemEvent::look_changed};
+  EXPECT_EQ(recorder.wait_for(2), both);
+  watcher.reset();
+  std::filesystem::remove_all(zone);
 }
 
 TEST(EventsWatcher, MalformedNoticesAreIgnored) {

@@ -78,11 +78,18 @@ TEST(BusFacts, ThemeFromThePortalThenGtkSettings) {
   write("[Settings]\ngtk-application-prefer-dark-theme=true\n");
   EXPECT_TRUE(facts->apps_theme_dark());
   EXPECT_FALSE(facts->taskbar_theme_light());
+  // A light theme's name makes the apps light, not the taskbar: panels are often dark
+  // whatever the GTK theme, and the black icon would vanish on one.
   write("[Settings]\ngtk-theme-name=Adwaita\n");
   EXPECT_FALSE(facts->apps_theme_dark());
-  EXPECT_TRUE(facts->taskbar_theme_light());
+  EXPECT_FALSE(facts->taskbar_theme_light());
   {
     auto service = portal(0, true);  // no preference defers to GTK
+    EXPECT_FALSE(facts->apps_theme_dark());
+    EXPECT_FALSE(facts->taskbar_theme_light());
+  }
+  {
+    auto service = portal(2, true);  // a stated preference for light
     EXPECT_TRUE(facts->taskbar_theme_light());
   }
   {

@@ -21,6 +21,7 @@
 
 #include "../main/temp_folder.hpp"
 #include "../support/eventually.hpp"
+#include "../support/silent_bus.hpp"
 #include "main/settings.hpp"
 
 extern char** environ;
@@ -126,6 +127,41 @@ TEST(AppOnTheDesktop, FirstStartWritesTheFileStaysUpWithoutAWindowAndQuitsOnSigt
 
   ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
   EXPECT_EQ(app.wait(30s), std::optional<int>(0));
+}
+
+// Whether the process shows a small window (its tray icon) on the screen.
+bool shows_tray_icon(pid_t pid) {
+  auto [status, ids] =
+      run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+  std::istringstream list(ids);
+  for (std::string id; list >> id;) {
+    auto [shell_status, shell] = run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
+    long width = 0, height = 0;
+    std::istringstream lines(shell);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
+    }
+    if (width > 1 && width <= 64 && height > 1 && height <= 64) return true;
+  }
+  return false;
+}
+
+// A system bus that accepts the connection and never answers: start-up goes on without it,
+// the tray icon comes, and the main loop is free to end the app on SIGTERM.
+TEST(AppOnTheDesktop, ASilentSystemBusNeitherHoldsBackTheTrayIconNorSigterm) {
+  testing::SilentBus silent;
+  ASSERT_TRUE(silent.ok());
+  TempFolder config;
+  const std::string real_bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", silent.address().c_str(), 1);
+  Running app(config.path());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", real_bus.c_str(), 1);
+  ASSERT_GT(app.pid(), 0);
+  EXPECT_TRUE(eventually([&] { return shows_tray_icon(app.pid()); }, 60s));
+  EXPECT_GE(silent.connections(), 1u) << "the app did try the bus";
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  EXPECT_EQ(app.wait(10s), std::optional<int>(0));
 }
 
 TEST(AppOnTheDesktop, LaterStartsRewriteTheFileChangingOnlyTheLaunchFlags) {

@@ -1,5 +1,6 @@
 // The clock set and the time zone changed. A timerfd on CLOCK_REALTIME armed far ahead with
-// TFD_TIMER_CANCEL_ON_SET is cancelled by every discontinuous change of the clock; the zone
+// TFD_TIMER_CANCEL_ON_SET is cancelled by every discontinuous change of the clock, a wake from
+// sleep included (told apart by the decoder, and not a clock change); the zone
 // is a link in /etc replaced by rename, so its folder is watched for that name.
 #include <fmt/format.h>
 #include <sys/inotify.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -57,16 +59,21 @@ class ClockChange final : public EventProvider {
   bool arm() {
     itimerspec far{};
     far.it_value.tv_sec = std::numeric_limits<time_t>::max() / 2;  // never reached
+    armed_offset_ = realtime_minus_boottime_ns();
     return timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) == 0;
   }
 
   void on_timer() {
     std::uint64_t expirations = 0;
     const ssize_t got = read(timer_, &expirations, sizeof expirations);
-    switch (decode_timer_read(got, got < 0 ? errno : 0)) {
+    const int error = got < 0 ? errno : 0;
+    switch (decode_timer_read(got, error, armed_offset_, realtime_minus_boottime_ns())) {
       case TimerRead::clock_set:
         arm();
         context_->emit(SystemEvent::clock_changed);
+        break;
+      case TimerRead::resumed:
+        arm();
         break;
       case TimerRead::expired:
         arm();
@@ -99,6 +106,7 @@ class ClockChange final : public EventProvider {
   EventContext* context_ = nullptr;
   int timer_ = -1;
   int zone_ = -1;
+  std::int64_t armed_offset_ = 0;  // realtime minus boottime when the timer was armed
   std::optional<FdWatch> timer_watch_;
   std::optional<FdWatch> zone_watch_;
 };

@@ -4,14 +4,33 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace skydrift::linux_events {
 
-TimerRead decode_timer_read(ssize_t result, int error) {
+namespace {
+
+std::int64_t now_ns(clockid_t clock) {
+  timespec at{};
+  clock_gettime(clock, &at);
+  return static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+}
+
+}  // namespace
+
+std::int64_t realtime_minus_boottime_ns() {
+  return now_ns(CLOCK_REALTIME) - now_ns(CLOCK_BOOTTIME);
+}
+
+TimerRead decode_timer_read(ssize_t result, int error, std::int64_t armed_offset_ns,
+                            std::int64_t offset_ns) {
   if (result >= 0) return TimerRead::expired;
   switch (error) {
-    case ECANCELED:
-      return TimerRead::clock_set;
+    case ECANCELED: {
+      const std::int64_t moved = offset_ns - armed_offset_ns;
+      const bool set = moved >= kClockSetAtLeastNs || moved <= -kClockSetAtLeastNs;
+      return set ? TimerRead::clock_set : TimerRead::resumed;
+    }
     case EAGAIN:
     case EINTR:
       return TimerRead::nothing;

@@ -1,6 +1,6 @@
 #include <glib-unix.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <utility>
 
 #include "platform/linux/events/event_provider.hpp"
@@ -18,69 +18,18 @@ using linux_common::remote_error_text;
 
 namespace {
 
-constexpr int kCallTimeoutMs = 1000;
+// Generous for a loaded machine, and short enough that a dead bus leaves the watcher's answer
+// within its 5 s.
+constexpr auto kConnectDeadline = std::chrono::milliseconds(2000);
 
 std::expected<GObjectPtr<GDBusConnection>, std::string> connect(GBusType type,
                                                                 const std::string& address) {
-  GError* raw = nullptr;
-  GCharPtr found;
-  const char* use = address.c_str();
-  if (address.empty()) {
-    found.reset(g_dbus_address_get_for_bus_sync(type, nullptr, &raw));
-    if (!found) return std::unexpected(remote_error_text(GErrorPtr(raw).get()));
-    use = found.get();
-  }
   // A connection of our own: its signals come to the events context, and nobody else's
   // subscriptions or exit-on-close settings reach it.
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      use,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &raw);
-  if (bus == nullptr) return std::unexpected(remote_error_text(GErrorPtr(raw).get()));
-  g_dbus_connection_set_exit_on_close(bus, FALSE);
-  return GObjectPtr<GDBusConnection>(bus);
-}
-
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kManager = "org.freedesktop.login1.Manager";
-
-std::expected<std::string, std::string> object_path_of(
-    std::expected<GVariantPtr, std::string> reply) {
-  if (!reply) return std::unexpected(reply.error());
-  const gchar* path = nullptr;
-  g_variant_get(reply->get(), "(&o)", &path);
-  return std::string(path);
-}
-
-// The session this process belongs to: by its process id, else the session named in
-// XDG_SESSION_ID, else the user's display session (a process started outside any session,
-// such as a user service, still belongs to the user's graphical session).
-std::expected<std::string, std::string> find_session(GDBusConnection* bus) {
-  auto by_pid =
-      object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetSessionByPID",
-                               g_variant_new("(u)", static_cast<guint32>(getpid())), "(o)"));
-  if (by_pid) return by_pid;
-  if (const char* id = g_getenv("XDG_SESSION_ID"); id != nullptr && *id != '\0') {
-    auto named = object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetSession",
-                                          g_variant_new("(s)", id), "(o)"));
-    if (named) return named;
-  }
-  auto user =
-      object_path_of(call_sync(bus, kLogind, kLogindPath, kManager, "GetUser",
-                               g_variant_new("(u)", static_cast<guint32>(getuid())), "(o)"));
-  if (user) {
-    auto display =
-        get_property(bus, kLogind, user->c_str(), "org.freedesktop.login1.User", "Display");
-    if (display && g_variant_is_of_type(display->get(), G_VARIANT_TYPE("(so)"))) {
-      const gchar* id = nullptr;
-      const gchar* path = nullptr;
-      g_variant_get(display->get(), "(&s&o)", &id, &path);
-      if (id != nullptr && *id != '\0') return std::string(path);
-    }
-  }
-  return by_pid;
+  if (!address.empty()) return linux_common::connect_bus(address, kConnectDeadline);
+  auto found = linux_common::bus_address(type);
+  if (!found) return std::unexpected(found.error());
+  return linux_common::connect_bus(*found, kConnectDeadline);
 }
 
 }  // namespace
@@ -110,7 +59,7 @@ std::expected<GDBusConnection*, std::string> EventContext::session_bus() {
 std::expected<std::string, std::string> EventContext::logind_session() {
   if (!logind_session_) {
     auto bus = system_bus();
-    logind_session_ = bus ? find_session(*bus) : std::unexpected(bus.error());
+    logind_session_ = bus ? linux_common::logind_session(*bus) : std::unexpected(bus.error());
   }
   return *logind_session_;
 }
@@ -128,8 +77,9 @@ void EventContext::drain_x() {
 void EventContext::settle() {
   for (auto* bus : {&system_bus_, &session_bus_}) {
     if (*bus && **bus) {
-      (void)call_sync((*bus)->value().get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                      "org.freedesktop.DBus", "GetId", nullptr, "(s)");
+      (void)call((*bus)->value().get(),
+                 {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus"}, "GetId",
+                 nullptr, "(s)");
     }
   }
 }
@@ -186,39 +136,6 @@ SignalSubscription subscribe_signal(GDBusConnection* bus, const char* sender, co
   return SignalSubscription(bus, id);
 }
 
-std::expected<GVariantPtr, std::string> call_sync(GDBusConnection* bus, const char* name,
-                                                  const char* path, const char* interface,
-                                                  const char* method, GVariant* parameters,
-                                                  const char* reply_type) {
-  GError* raw = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
-                                  reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr,
-                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw);
-  if (reply == nullptr) return std::unexpected(remote_error_text(GErrorPtr(raw).get()));
-  return GVariantPtr(reply);
-}
-
-std::expected<GVariantPtr, std::string> get_property(GDBusConnection* bus, const char* name,
-                                                     const char* path, const char* interface,
-                                                     const char* property) {
-  auto reply = call_sync(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
-                         g_variant_new("(ss)", interface, property), "(v)");
-  if (!reply) return std::unexpected(reply.error());
-  GVariant* value = nullptr;
-  g_variant_get(reply->get(), "(v)", &value);
-  return GVariantPtr(value);
-}
-
-bool name_has_owner(GDBusConnection* bus, const char* name) {
-  auto reply = call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name), "(b)");
-  if (!reply) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply->get(), "(b)", &owned);
-  return owned != FALSE;
-}
-
 std::optional<GVariantPtr> changed_property(GDBusConnection* bus, GVariant* parameters,
                                             const char* name, const char* path,
                                             const char* interface, const char* property) {
@@ -234,7 +151,7 @@ std::optional<GVariantPtr> changed_property(GDBusConnection* bus, GVariant* para
     return GVariantPtr(value);
   for (const gchar** entry = invalidated; entry != nullptr && *entry != nullptr; ++entry) {
     if (g_strcmp0(*entry, property) == 0) {
-      auto value = get_property(bus, name, path, interface, property);
+      auto value = get_property(bus, {name, path, interface}, property);
       if (value) return std::move(*value);
       return std::nullopt;
     }
@@ -254,7 +171,7 @@ PropertyWatch watch_property(GDBusConnection* bus, const char* name, const std::
                                       interface.c_str(), property.c_str());
         if (value && g_variant_is_of_type(value->get(), type)) changed(value->get());
       });
-  if (auto value = get_property(bus, name, path.c_str(), interface, property);
+  if (auto value = get_property(bus, {name, path.c_str(), interface}, property);
       value && g_variant_is_of_type(value->get(), type)) {
     watch.now = std::move(*value);
   }

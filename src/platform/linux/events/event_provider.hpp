@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/event_source.hpp"
+#include "platform/linux/common/dbus.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 
@@ -30,6 +31,7 @@ class EventContext {
   const EventSourceOptions& options() const { return options_; }
   void emit(SystemEvent event) const;
 
+  // Each bus is connected once, on first use, and waited for at most a few seconds.
   std::expected<GDBusConnection*, std::string> system_bus();
   std::expected<GDBusConnection*, std::string> session_bus();
   // The object path of this process's logind session.
@@ -95,20 +97,11 @@ SignalSubscription subscribe_signal(GDBusConnection* bus, const char* sender, co
                                     const char* member, const char* path, const char* arg0,
                                     std::function<void(GVariant* parameters)> callback);
 
-// A blocking call with a short time-out (the watcher answers within 5 s in all).
-std::expected<linux_common::GVariantPtr, std::string> call_sync(
-    GDBusConnection* bus, const char* name, const char* path, const char* interface,
-    const char* method, GVariant* parameters, const char* reply_type);
-
-// Properties.Get, unboxed; an error text when the property is missing or unreadable.
-std::expected<linux_common::GVariantPtr, std::string> get_property(GDBusConnection* bus,
-                                                                   const char* name,
-                                                                   const char* path,
-                                                                   const char* interface,
-                                                                   const char* property);
-
-// Whether a name has an owner on the bus (false when the bus cannot say).
-bool name_has_owner(GDBusConnection* bus, const char* name);
+// The calls every provider makes (a one-second time-out each; the watcher answers within 5 s).
+using linux_common::call;
+using linux_common::DBusTarget;
+using linux_common::get_property;
+using linux_common::name_has_owner;
 
 // A PropertiesChanged of interface: the value of property, when it was sent or invalidated
 // (re-read then). Nothing when the property was not part of the notice.

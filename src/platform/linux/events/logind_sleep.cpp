@@ -42,7 +42,7 @@ class LogindSleep final : public EventProvider {
                                 }
                               });
     auto reachable =
-        call_sync(bus_, kLogind, kPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr);
+        call(bus_, {kLogind, kPath, "org.freedesktop.DBus.Peer"}, "Ping", nullptr, nullptr);
     if (!reachable) return std::unexpected(fmt::format("session notices: {}", reachable.error()));
     inhibit();
     return {};

@@ -1,9 +1,7 @@
 #include "platform/linux/facts/away.hpp"
 
 #include <X11/extensions/scrnsaver.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,37 +15,18 @@ using linux_common::GVariantPtr;
 
 namespace {
 
-constexpr DBusTarget kLogin{"org.freedesktop.login1", "/org/freedesktop/login1",
-                            "org.freedesktop.login1.Manager"};
+constexpr const char* kLogind = "org.freedesktop.login1";
 
-std::optional<std::string> object_path(std::expected<GVariantPtr, std::string> reply) {
-  if (!reply) return std::nullopt;
-  const gchar* path = nullptr;
-  g_variant_get(reply->get(), "(&o)", &path);
-  return path ? std::optional<std::string>(path) : std::nullopt;
-}
-
-// This process's session; a process outside any session (a user service) falls back to
-// XDG_SESSION_ID, then to logind's "auto" (the caller's or the user's display session).
+// The session the events watcher follows too.
 std::optional<std::string> session_path() {
-  const auto pid = static_cast<guint32>(getpid());
-  if (auto path = object_path(call(G_BUS_TYPE_SYSTEM, kLogin, "GetSessionByPID",
-                                   g_variant_new("(u)", pid), G_VARIANT_TYPE("(o)")))) {
-    return path;
-  }
-  const char* id = std::getenv("XDG_SESSION_ID");
-  for (const char* name : {id, "auto"}) {
-    if (!name || !*name) continue;
-    if (auto path = object_path(call(G_BUS_TYPE_SYSTEM, kLogin, "GetSession",
-                                     g_variant_new("(s)", name), G_VARIANT_TYPE("(o)")))) {
-      return path;
-    }
-  }
-  return std::nullopt;
+  auto system = bus(G_BUS_TYPE_SYSTEM);
+  if (!system) return std::nullopt;
+  auto path = linux_common::logind_session(system->get());
+  return path ? std::optional<std::string>(*path) : std::nullopt;
 }
 
 std::optional<bool> bool_property(const std::string& path, const char* property) {
-  const DBusTarget session{kLogin.name, path.c_str(), "org.freedesktop.login1.Session"};
+  const DBusTarget session{kLogind, path.c_str(), "org.freedesktop.login1.Session"};
   auto value = get_property(G_BUS_TYPE_SYSTEM, session, property);
   if (!value || !g_variant_is_of_type(value->get(), G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
   return g_variant_get_boolean(value->get()) != FALSE;
@@ -56,7 +35,7 @@ std::optional<bool> bool_property(const std::string& path, const char* property)
 std::optional<bool> screensaver_service_active() {
   for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
     const DBusTarget saver{"org.freedesktop.ScreenSaver", path, "org.freedesktop.ScreenSaver"};
-    auto reply = call(G_BUS_TYPE_SESSION, saver, "GetActive", nullptr, G_VARIANT_TYPE("(b)"));
+    auto reply = call(G_BUS_TYPE_SESSION, saver, "GetActive", nullptr, "(b)");
     if (!reply) continue;
     gboolean active = FALSE;
     g_variant_get(reply->get(), "(b)", &active);

@@ -1,5 +1,7 @@
-// Short synchronous D-Bus questions on the session or system bus, with a time-out, no
-// auto-start of services and the error as a value.
+// The facts' shared connections to the session and system buses, and short questions on them.
+// A bus that does not answer is waited for once, up to a deadline; after that the questions
+// fail at once while a new connection is tried in the background now and then, so a caller
+// that holds a lock (the schedule's probe) never waits on a dead bus.
 #pragma once
 
 #include <gio/gio.h>
@@ -7,32 +9,23 @@
 #include <expected>
 #include <string>
 
+#include "platform/linux/common/dbus.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_facts {
 
-struct DBusTarget {
-  const char* name;
-  const char* path;
-  const char* interface;
-};
+using linux_common::DBusTarget;
 
-// The shared connection to the bus, or why there is none. The session bus counts as absent
-// when neither DBUS_SESSION_BUS_ADDRESS nor $XDG_RUNTIME_DIR/bus exists, so no bus is ever
-// launched on the side.
+// The shared connection to the bus, or why there is none.
 std::expected<linux_common::GObjectPtr<GDBusConnection>, std::string> bus(GBusType type);
 
-// Calls a method; parameters may be null (floating references are taken).
+// The calls of linux_common on the shared connection of `type`.
 std::expected<linux_common::GVariantPtr, std::string> call(GBusType type, const DBusTarget& target,
                                                            const char* method, GVariant* parameters,
-                                                           const GVariantType* reply_type);
-
-// One property through org.freedesktop.DBus.Properties.Get, unwrapped from its variant.
+                                                           const char* reply_type);
 std::expected<linux_common::GVariantPtr, std::string> get_property(GBusType type,
                                                                    const DBusTarget& target,
                                                                    const char* property);
-
-// Whether a name has an owner on the bus (false when the bus is absent).
 bool name_has_owner(GBusType type, const char* name);
 
 }  // namespace skydrift::linux_facts

@@ -19,14 +19,15 @@ std::expected<std::uint32_t, std::string> LinuxSystemFacts::notification_state()
   return facts::notification_state();
 }
 
-// The taskbar follows the desktop's one colour scheme; unknown counts as light apps and a dark
-// taskbar, as when the theme values cannot be read.
+// Unknown counts as light apps and a dark taskbar, as when the theme values cannot be read. The
+// taskbar is light only when the desktop says it prefers light: a light theme's name alone
+// would put the black icon on what is often a dark panel.
 bool LinuxSystemFacts::apps_theme_dark() {
   return facts::colour_scheme() == facts::ColourScheme::Dark;
 }
 
 bool LinuxSystemFacts::taskbar_theme_light() {
-  return facts::colour_scheme() == facts::ColourScheme::Light;
+  return facts::prefers_light();
 }
 
 // There is no Windows build to read here.

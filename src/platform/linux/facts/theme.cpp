@@ -7,6 +7,7 @@
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/facts/dbus.hpp"
+#include "platform/linux/facts/xsettings.hpp"
 
 namespace skydrift::linux_facts {
 
@@ -24,8 +25,7 @@ constexpr DBusTarget kPortalSettings{"org.freedesktop.portal.Desktop",
 // The portal's answer: 1 prefers dark, 2 prefers light, 0 (no preference) or none defer to GTK.
 ColourScheme portal_scheme() {
   auto reply = call(G_BUS_TYPE_SESSION, kPortalSettings, "ReadOne",
-                    g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                    G_VARIANT_TYPE("(v)"));
+                    g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), "(v)");
   GVariantPtr value;
   if (reply) {
     GVariant* inner = nullptr;
@@ -34,8 +34,7 @@ ColourScheme portal_scheme() {
   } else {
     // Portals before ReadOne answer Read with the value wrapped twice.
     reply = call(G_BUS_TYPE_SESSION, kPortalSettings, "Read",
-                 g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                 G_VARIANT_TYPE("(v)"));
+                 g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), "(v)");
     if (!reply) return ColourScheme::Unknown;
     GVariant* inner = nullptr;
     g_variant_get(reply->get(), "(v)", &inner);
@@ -100,17 +99,32 @@ std::optional<std::string> system_settings_ini() {
 
 }  // namespace
 
+ColourScheme xsettings_scheme(const std::optional<XSettingsTheme>& published) {
+  if (!published) return ColourScheme::Unknown;
+  if (published->prefer_dark && *published->prefer_dark) return ColourScheme::Dark;
+  if (published->theme_name && !published->theme_name->empty()) {
+    return dark_theme_name(*published->theme_name) ? ColourScheme::Dark : ColourScheme::Light;
+  }
+  return published->prefer_dark ? ColourScheme::Light : ColourScheme::Unknown;
+}
+
 ColourScheme gtk_scheme(std::optional<std::string_view> gtk_theme_variable,
+                        const std::optional<XSettingsTheme>& published,
                         std::optional<std::string_view> user_ini,
                         std::optional<std::string_view> system_ini) {
   if (gtk_theme_variable && !gtk_theme_variable->empty()) {
     return dark_theme_name(*gtk_theme_variable) ? ColourScheme::Dark : ColourScheme::Light;
   }
+  if (auto scheme = xsettings_scheme(published); scheme != ColourScheme::Unknown) return scheme;
   for (const auto& ini : {user_ini, system_ini}) {
     if (!ini) continue;
     if (auto scheme = ini_scheme(*ini); scheme != ColourScheme::Unknown) return scheme;
   }
   return ColourScheme::Unknown;
+}
+
+bool prefers_light() {
+  return portal_scheme() == ColourScheme::Light;
 }
 
 ColourScheme colour_scheme() {
@@ -119,7 +133,7 @@ ColourScheme colour_scheme() {
   const auto user = read_file(std::string(g_get_user_config_dir()) + "/gtk-3.0/settings.ini");
   const auto system = system_settings_ini();
   return gtk_scheme(variable ? std::optional<std::string_view>(variable) : std::nullopt,
-                    user ? std::optional<std::string_view>(*user) : std::nullopt,
+                    xsettings_theme(), user ? std::optional<std::string_view>(*user) : std::nullopt,
                     system ? std::optional<std::string_view>(*system) : std::nullopt);
 }
 
