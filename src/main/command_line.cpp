@@ -11,16 +11,16 @@ std::string version_text(std::string_view build_identity) {
 std::string help_text(std::string_view build_identity) {
   return fmt::format(
       "Skydrift {}\n"
-      "Skydrift: a car flies over the desktop. It lives in the tray: a left click on its icon\n"
-      "opens the settings panel, a right click offers Play now and Quit.\n"
+      "Skydrift: a car flies over the desktop. It lives in the tray: a left click on\n"
+      "its icon opens the settings panel, a right click offers Play now and Quit.\n"
       "\n"
       "Usage: skydrift [--help | --version]\n"
       "  --help     print this text and end\n"
       "  --version  print the version and end\n"
-      "Any other argument is handed to the copy already running, which opens its panel.\n"
+      "Any other argument goes to the copy already running, which opens its panel.\n"
       "\n"
       "Settings: $XDG_CONFIG_HOME/com.brightmoor.skydrift/settings.json\n"
-      "(usually ~/.config/com.brightmoor.skydrift/settings.json), changed in the panel.\n",
+      "(usually ~/.config/com.brightmoor.skydrift/settings.json), set in the panel.\n",
       build_identity);
 }
 

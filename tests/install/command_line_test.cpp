@@ -60,10 +60,10 @@ TEST(CommandLine, HelpSaysWhatItIsHowToUseItAndWhereTheSettingsLive) {
   EXPECT_NE(help.find("~/.config/com.brightmoor.skydrift/settings.json"), std::string::npos)
       << help;
   EXPECT_TRUE(help.ends_with("\n"));
-  // A few lines, each fit for an 80-column terminal.
+  // A few lines, each shorter than an 80-column terminal.
   std::size_t lines = 0, start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
-    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
     ++lines;
   }
   EXPECT_LE(lines, 15u);
