@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/command_line.hpp"
 #include "main/event_part.hpp"
 #include "main/page_command_part.hpp"
 #include "main/standins.hpp"
@@ -17,12 +18,18 @@
 #include "platform/linux/shell/linux_shell.hpp"
 #include "platform/linux/shell/main_loop.hpp"
 #include "platform/linux/tray/linux_tray.hpp"
+#include "skydrift/build_identity.hpp"
 #include "tray/tray_parts.hpp"
 
 int main(int argc, char** argv) {
   using namespace skydrift;
-  // Handed to a running copy as they are; the app itself never reads them.
+  // Handed to a running copy as they are; beyond --version and --help the app never reads them.
   std::vector<std::string> args(argv, argv + argc);
+  // --version and --help are answered before the display or a running copy is touched.
+  if (auto answer = answer_without_starting(args, kBuildIdentity)) {
+    fmt::print("{}", *answer);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
 
   auto loop = linux_shell::MainLoop::create();
   if (!loop) {
