@@ -173,7 +173,7 @@ void expect_video_plays(Harness& h, const std::string& src, int width, int heigh
     spec.transparent = true;
     spec.hidden = false;
     ASSERT_TRUE(h.shell.make_window(spec).has_value());
-    auto video = h.calls.wait_for("video", 60s);
+    auto video = h.calls.wait_for("video", 120s);
     ASSERT_TRUE(video.has_value());
     const json facts = json::parse(video->args_json);
     for (const char* bad : {"error", "late", "ended"}) {

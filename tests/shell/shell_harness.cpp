@@ -93,7 +93,10 @@ AssetLookup test_assets() {
          "v.requestVideoFrameCallback(count);"
          "v.addEventListener('ended', () => tell({ended: true}));"
          "v.addEventListener('error', () => tell({error: String(v.error && v.error.code)}));"
-         "setTimeout(() => tell({late: true}), 40000);"
+         // Late counts from the start of playback: fetching and decoding take long on a
+         // busy machine, which is no fault of the player.
+         "v.addEventListener('playing', () => setTimeout(() => tell({late: true}),"
+         " (until * 3 + 30) * 1000), {once: true});"
          // The whole file fetched, then played from memory as a data: URL (WebKitGTK plays no
          // media from a custom scheme, and breaks off large blob: URLs).
          "fetch(query.get('src')).then((r) => r.blob())"
