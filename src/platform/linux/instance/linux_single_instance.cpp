@@ -38,8 +38,9 @@ std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
+// Rounded up: poll's whole milliseconds must not end the wait before the deadline.
 int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -49,7 +50,8 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
     pollfd one{.fd = fd, .events = events, .revents = 0};
     const int ready = ::poll(&one, 1, remaining_ms(deadline));
     if (ready > 0) return true;
-    if (ready == 0) return false;
+    if (ready == 0 && Clock::now() >= deadline) return false;
+    if (ready == 0) continue;
     if (errno != EINTR) return true;  // the next call reports the error
   }
 }
