@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,21 +116,22 @@ class Copy {
   std::optional<int> status_;
 };
 
-// The copy listens once its socket is there (a new one, when `old` names the one before).
-bool listening(const Session& session, std::optional<ino_t> old = std::nullopt) {
-  return eventually(
-      [&] {
-        struct stat info {};
-        return ::stat(session.socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-               (!old || info.st_ino != *old);
-      },
-      60s);
+// Some process listens on the session's socket: the kernel's table of Unix sockets has a
+// listening one bound to its path (a socket file left by a killed copy has none).
+bool listening_now(const Session& session) {
+  std::istringstream table(read_file("/proc/net/unix"));
+  for (std::string line; std::getline(table, line);) {
+    // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000 = listening.
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path;
+    if (path == session.socket.string() && flags == "00010000") return true;
+  }
+  return false;
 }
 
-ino_t inode(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_ino;
+bool listening(const Session& session) {
+  return eventually([&] { return listening_now(session); }, 60s);
 }
 
 TEST(AppInstance, ASecondStartHandsOverItsArgumentsAndFolderAndEndsWithZero) {
@@ -213,13 +215,13 @@ TEST(AppInstance, AfterAKilledCopyTheNextStartRuns) {
   Session session;
   auto first = std::make_unique<Copy>(session);
   ASSERT_TRUE(listening(session));
-  const ino_t stale = inode(session.socket);
   kill(first->pid(), SIGKILL);
   EXPECT_EQ(first->wait(), std::optional<int>(-SIGKILL));
-  ASSERT_TRUE(fs::exists(session.socket));  // left behind
+  ASSERT_TRUE(fs::exists(session.socket));  // left behind, with nobody behind it
+  ASSERT_TRUE(eventually([&] { return !listening_now(session); }, 60s));
 
   Copy next(session);
-  ASSERT_TRUE(listening(session, stale));
+  ASSERT_TRUE(listening(session));
   EXPECT_TRUE(next.alive());
   Copy third(session);
   EXPECT_EQ(third.wait(), std::optional<int>(0));
