@@ -266,3 +266,28 @@ TEST(LoginItemRule, AnEntryUnreadableAsSuchIsRewrittenAtLaunch) {
 
 }  // namespace
 }  // namespace skydrift
+
+namespace skydrift {
+namespace {
+
+TEST(SecondLaunch, OpensThePanelForASecondLaunchWithoutATrayRectangle) {
+  StandinSingleInstance single_instance;
+  StandinLoginItem login_item;
+  testing::FakeShell shell;
+  testing::IconlessTray tray;
+  testing::FakeFacts facts;
+  testing::UnwatchedEvents events;
+  std::vector<std::string> opens;
+  AppParts parts;
+  parts.open_panel = [&](App&, std::string reason, std::optional<Rect> rect) {
+    opens.push_back(reason + (rect ? " with a rectangle" : ""));
+  };
+  App app(Ports{single_instance, login_item, shell, tray, facts, events}, std::move(parts));
+  const auto on_second_launch = second_launch_part();
+  on_second_launch(app, {"/usr/bin/skydrift", "--autostart"}, "/home");
+  on_second_launch(app, {}, "");
+  EXPECT_EQ(opens, (std::vector<std::string>{"second launch", "second launch"}));
+}
+
+}  // namespace
+}  // namespace skydrift
