@@ -10,11 +10,15 @@
 
 #include "main/command_line.hpp"
 #include "main/event_part.hpp"
+#include "main/launch_rules.hpp"
 #include "main/page_command_part.hpp"
 #include "main/standins.hpp"
 #include "main/startup.hpp"
+#include "modes/app_log.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/facts/linux_system_facts.hpp"
+#include "platform/linux/instance/linux_single_instance.hpp"
+#include "platform/linux/login/linux_login_item.hpp"
 #include "platform/linux/shell/linux_shell.hpp"
 #include "platform/linux/shell/main_loop.hpp"
 #include "platform/linux/tray/linux_tray.hpp"
@@ -38,8 +42,10 @@ int main(int argc, char** argv) {
   }
   linux_shell::MainLoop& main_loop = **loop;
 
-  StandinSingleInstance single_instance;
-  StandinLoginItem login_item;
+  linux_instance::LinuxSingleInstance single_instance(
+      linux_instance::instance_folder(),
+      [](std::string line) { app_log().append(std::move(line)); });
+  auto login_item = linux_login::make_linux_login_item(kLaunchArguments);
   linux_shell::LinuxShell shell(main_loop);
   linux_tray::LinuxTray tray;
   auto facts = make_linux_system_facts();
@@ -48,10 +54,11 @@ int main(int argc, char** argv) {
   AppParts parts = standin_parts();
   parts.page_command = page_command_part();
   parts.on_system_event = event_part();
+  parts.on_second_launch = second_launch_part();
   wire_tray_parts(parts);
 
   Startup startup{
-      .ports = {single_instance, login_item, shell, tray, *facts, *events},
+      .ports = {single_instance, *login_item, shell, tray, *facts, *events},
       .parts = std::move(parts),
       .config_folder = [&facts]() -> std::optional<std::filesystem::path> {
         if (auto folder = facts->settings_folder()) return std::filesystem::path(*folder);

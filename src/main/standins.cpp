@@ -44,10 +44,6 @@ AppParts standin_parts() {
     (*page_commands)();
     if (call.reply) call.reply(std::unexpected(std::string("page commands: not built yet")));
   };
-  auto second_launch = std::make_shared<SayOnce>("second launch: not built yet");
-  parts.on_second_launch = [second_launch](App&, std::vector<std::string>, std::string) {
-    (*second_launch)();
-  };
   parts.on_tray_menu = [](App& app, const std::string& id) {
     if (id == "quit") {
       app.ports().shell.exit(0);

@@ -6,6 +6,7 @@
 #include <skydrift/build_identity.hpp>
 #include <skydrift/schedule/driver.hpp>
 
+#include "main/launch_rules.hpp"
 #include "main/settings.hpp"
 #include "main/settings_store.hpp"
 #include "main/wiring.hpp"
@@ -52,14 +53,7 @@ std::expected<void, std::string> setup_app(App& app,
   app_log().append(watched ? std::string(kEventsWatched) : "events: " + watched.error());
 
   // 12. The login item's first-launch rule; errors of enable are dropped.
-  const Settings fresh = settings_snapshot(*panel);
-  LoginItem& login_item = app.ports().login_item;
-  if (!fresh.login_item_set_on_first_launch) {
-    (void)login_item.enable();
-  } else if (fresh.open_at_login) {
-    auto enabled = login_item.is_enabled();
-    if (!enabled || !*enabled) (void)login_item.enable();
-  }
+  apply_login_item_rule(settings_snapshot(*panel), app.ports().login_item);
 
   // 13. Every launch writes the file.
   update_settings(*panel, [](Settings& s) { s.login_item_set_on_first_launch = true; });

@@ -1,0 +1,215 @@
+// The autostart entry's files.
+#include "platform/linux/login/linux_login_item.hpp"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "main/autostart_entry.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
+
+namespace skydrift::linux_login {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// A failed file operation: whether it was refused for lack of rights, and what it says.
+struct Failure {
+  bool refused = false;
+  std::string text;
+};
+
+Failure failure(std::string_view what, const std::filesystem::path& path, int error) {
+  return {.refused = error == EACCES || error == EPERM || error == EROFS,
+          .text = fmt::format("{} {}: {}", what, path.string(), std::strerror(error))};
+}
+
+std::filesystem::path entry_in(const std::filesystem::path& folder) {
+  return folder / kAutostartFileName;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// The text of the entry; nothing when it is not there. A file past the reader's limit comes
+// back cut, one byte over it, so the reader refuses it.
+std::expected<std::optional<std::string>, std::string> read_entry(
+    const std::filesystem::path& folder) {
+  const auto path = entry_in(folder);
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return std::unexpected(failure("open", path, errno).text);
+  }
+  std::string text;
+  char chunk[4096];
+  while (text.size() <= kMaxEntryBytes) {
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(failure("read", path, errno).text);
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  if (text.size() > kMaxEntryBytes) text.resize(kMaxEntryBytes + 1);
+  return std::optional<std::string>(std::move(text));
+}
+
+std::expected<void, Failure> write_all(int fd, std::string_view bytes,
+                                       const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(failure("write", path, errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+// Through a temporary file of this process, flushed to disk before the rename, so a crash
+// leaves the old entry or the new one, never a torn one.
+std::expected<void, Failure> write_entry(const std::filesystem::path& folder, std::string_view text,
+                                         bool make_parent) {
+  const auto parent = folder.parent_path();
+  if (make_parent) {
+    std::error_code ignored;
+    std::filesystem::create_directories(parent, ignored);  // a failure shows below
+  }
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    return std::unexpected(failure("mkdir", folder, errno));
+  }
+  const auto path = entry_in(folder);
+  const auto temporary = folder / fmt::format(".{}.{}.tmp", kAutostartFileName, ::getpid());
+  {
+    Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (file.get() < 0) return std::unexpected(failure("open", temporary, errno));
+    auto written = write_all(file.get(), text, temporary);
+    if (written && ::fsync(file.get()) != 0) {
+      written = std::unexpected(failure("fsync", temporary, errno));
+    }
+    if (written && ::close(file.release()) != 0) {
+      written = std::unexpected(failure("close", temporary, errno));
+    }
+    if (!written) {
+      ::unlink(temporary.c_str());
+      return written;
+    }
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(failure("rename", path, error));
+  }
+  sync_folder(folder);
+  return {};
+}
+
+// Gone afterwards; one that was not there is no failure.
+std::expected<void, Failure> remove_entry(const std::filesystem::path& folder) {
+  const auto path = entry_in(folder);
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return std::unexpected(failure("unlink", path, errno));
+  }
+  sync_folder(folder);
+  return {};
+}
+
+// The system's folder counts only where its config folder is there: it is never made.
+bool usable(const std::optional<std::filesystem::path>& folder) {
+  std::error_code ignored;
+  return folder && std::filesystem::is_directory(folder->parent_path(), ignored);
+}
+
+}  // namespace
+
+LinuxLoginItem::LinuxLoginItem(AutostartFolders folders, std::string program,
+                               std::vector<std::string> args)
+    : folders_(std::move(folders)), program_(std::move(program)), args_(std::move(args)) {}
+
+std::expected<void, std::string> LinuxLoginItem::enable() {
+  const std::string text = render_autostart_entry(program_, args_);
+  if (usable(folders_.system)) {
+    auto written = write_entry(*folders_.system, text, false);
+    if (written) {
+      // The user's entry of the same name hides the system's: one that keeps the item off
+      // goes, as a re-approval does.
+      auto user = read_entry(folders_.user);
+      if (!user) return std::unexpected(user.error());
+      if (entry_blocks(entry_state(*user))) {
+        if (auto removed = remove_entry(folders_.user); !removed) {
+          return std::unexpected(removed.error().text);
+        }
+      }
+      return {};
+    }
+    if (!written.error().refused) return std::unexpected(written.error().text);
+  }
+  if (auto written = write_entry(folders_.user, text, true); !written) {
+    return std::unexpected(written.error().text);
+  }
+  return {};
+}
+
+std::expected<void, std::string> LinuxLoginItem::disable() {
+  if (folders_.system) {
+    if (auto removed = remove_entry(*folders_.system); !removed && !removed.error().refused) {
+      return std::unexpected(removed.error().text);
+    }
+  }
+  if (auto removed = remove_entry(folders_.user); !removed) {
+    return std::unexpected(removed.error().text);
+  }
+  return {};
+}
+
+std::expected<bool, std::string> LinuxLoginItem::is_enabled() {
+  auto user = read_entry(folders_.user);
+  if (!user) return std::unexpected(user.error());
+  EntryState system = EntryState::absent;
+  if (folders_.system) {
+    auto text = read_entry(*folders_.system);
+    if (!text) return std::unexpected(text.error());
+    system = entry_state(*text);
+  }
+  return login_item_enabled(entry_state(*user), system);
+}
+
+std::unique_ptr<LoginItem> make_linux_login_item(std::vector<std::string> args) {
+  AutostartFolders folders{.user = std::filesystem::path(g_get_user_config_dir()) / "autostart",
+                           .system = std::nullopt};
+  if (const gchar* const* dirs = g_get_system_config_dirs(); dirs && dirs[0] && *dirs[0]) {
+    folders.system = std::filesystem::path(dirs[0]) / "autostart";
+  }
+  // The path the kernel started; a renamed or moved file is the login item's own problem.
+  linux_common::GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
+  std::string program = self ? std::string(self.get()) : std::string("skydrift");
+  return std::make_unique<LinuxLoginItem>(std::move(folders), std::move(program), std::move(args));
+}
+
+}  // namespace skydrift::linux_login
