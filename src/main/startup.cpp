@@ -3,8 +3,10 @@
 
 #include <fmt/core.h>
 
+#include <memory>
 #include <skydrift/build_identity.hpp>
 #include <skydrift/schedule/driver.hpp>
+#include <vector>
 
 #include "main/launch_rules.hpp"
 #include "main/settings.hpp"
@@ -83,8 +85,20 @@ std::expected<void, std::string> setup_app(App& app,
   return {};  // 18.
 }
 
+namespace {
+
+// The app, and `Shows` and `Panel` in its managed state, live until the process ends: after
+// Quit the timer and events threads and a show's workers still reach them. Kept reachable, so
+// that a leak checker does not count them.
+App& app_for_the_process(Ports ports, AppParts parts) {
+  static auto* apps = new std::vector<std::unique_ptr<App>>;
+  return *apps->emplace_back(std::make_unique<App>(ports, std::move(parts)));
+}
+
+}  // namespace
+
 int run_app(Startup startup) {
-  App app(startup.ports, std::move(startup.parts));
+  App& app = app_for_the_process(startup.ports, std::move(startup.parts));
   Ports& ports = app.ports();
 
   // A1, A5: a copy that finds another one running hands over its arguments and ends here,

@@ -36,6 +36,7 @@ struct Startup {
 };
 
 // Phase A, then the loop. Returns the process's exit code (0 for a second copy and on Quit).
+// The app it makes is never destroyed: threads still use it after the loop has ended.
 int run_app(Startup startup);
 
 // Phase B on its own, for an app whose phase A has run.
