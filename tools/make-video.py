@@ -25,10 +25,7 @@ W, H = 2016, 1310
 FPS = 60
 FRAMES = 797
 HOLD_FIRST, HOLD_LAST = 640, 720  # these frames show one still picture
-DURATION = 13.741  # the sound runs on past the last frame
-# Opus starts 312 samples early and the file counts that delay (as 7 ms, plus 1 ms rounding)
-# into its length, so the sound is made that much shorter for the file to last DURATION.
-OPUS_DELAY = 0.008
+DURATION = 13.741  # the sound runs on past the last frame, which stays up to the end
 RATE = 48000
 CRF = 42  # VP9 quality; puts the file near 4.5 MB
 GROUND = H - 4  # where the tyres touch while driving
@@ -671,7 +668,9 @@ class Scene:
 
 def synth(scene, path):
     rng = random.Random(1310)
-    n = int(round((DURATION - OPUS_DELAY) * RATE))
+    # sample-exact: the encoder's start delay and end padding are marked in the file and cut
+    # off again in playing, so the sound plays for exactly DURATION
+    n = int(round(DURATION * RATE))
     dt = 1.0 / RATE
     motion = scene.motion
 
@@ -978,6 +977,124 @@ def hold_still(path):
         fh.write(buf)
 
 
+# ---------------------------------------------------------------------------------------------
+# The end. The muxer declares the length from the raw end of the last sound packet, which still
+# holds the encoder's start delay and end padding, and gives the last picture one frame's time.
+# A player that takes the declared length as the end then waits at the real end of both streams
+# for an end that never comes. So the file is made to end alike everywhere: the declared
+# length, each track's DURATION tag, and the last picture, which gets a BlockDuration that keeps
+# it up to DURATION (it shows the empty sky, the car has flown out). The BlockDuration is the
+# one insertion: the sizes around it and the positions after it are moved on by its length.
+
+ID_INFO, ID_TIMESTAMP_SCALE, ID_DURATION = 0x1549A966, 0x2AD7B1, 0x4489
+ID_SEEK_HEAD, ID_SEEK, ID_SEEK_POSITION = 0x114D9B74, 0x4DBB, 0x53AC
+ID_CUES, ID_CUE_POINT, ID_CUE_TRACK_POSITIONS = 0x1C53BB6B, 0xBB, 0xB7
+ID_CUE_CLUSTER_POSITION, ID_CUE_RELATIVE_POSITION = 0xF1, 0xF0
+ID_TAGS, ID_TAG, ID_SIMPLE_TAG, ID_TAG_NAME, ID_TAG_STRING = 0x1254C367, 0x7373, 0x67C8, 0x45A3, 0x4487
+ID_CLUSTER_TIMESTAMP, ID_BLOCK_DURATION = 0xE7, 0x9B
+
+
+def _uint(buf, data, stop):
+    return int.from_bytes(buf[data:stop], "big")
+
+
+def _set_uint(buf, data, stop, value, path):
+    if value >= 1 << (8 * (stop - data)):
+        sys.exit(f"{path}: {value} does not fit in {stop - data} bytes")
+    buf[data:stop] = value.to_bytes(stop - data, "big")
+
+
+def _grow(buf, start, data, by, path):
+    """Adds `by` to the size of the element at start (its data begins at data)."""
+    idlen = _vint(buf, start, True)[1]
+    size, width, unknown = _vint(buf, start + idlen, False)
+    if unknown:
+        return
+    try:
+        buf[start + idlen : data] = _size_field(size + by, width)
+    except ValueError as e:
+        sys.exit(f"{path}: {e}")
+
+
+def end_at_duration(path):
+    with open(path, "rb") as fh:
+        buf = bytearray(fh.read())
+    (seg_start, seg_end), = _children(buf, 0, len(buf), ID_SEGMENT)
+    seg_elem = next(e for i, e, _, _ in _elements_at(buf, 0, len(buf)) if i == ID_SEGMENT)
+    (info0, info1), = _children(buf, seg_start, seg_end, ID_INFO)
+    fields = {i: (d, s) for i, d, s in _elements(buf, info0, info1)}
+    scale = _uint(buf, *fields[ID_TIMESTAMP_SCALE]) if ID_TIMESTAMP_SCALE in fields else 1000000
+    if scale != 1000000:
+        sys.exit(f"{path}: timestamps in units of {scale} ns, not ms")
+    end_ms = round(DURATION * 1000)
+
+    # the last picture: its time, and the end of its Block inside its BlockGroup
+    last = None
+    for (b_start, b_data, b_stop, frame), _ in _video_frames(buf, path):
+        last = (b_start, b_data, b_stop)
+    b_start, b_data, b_stop = last
+    cluster = next((e, d, s) for i, e, d, s in _elements_at(buf, seg_start, seg_end)
+                   if i == ID_CLUSTER and d <= b_start < s)
+    (t0, t1), = _children(buf, cluster[1], cluster[2], ID_CLUSTER_TIMESTAMP)
+    track_len = _vint(buf, b_data, False)[1]
+    relative = int.from_bytes(buf[b_data + track_len : b_data + track_len + 2], "big", signed=True)
+    picture_at = _uint(buf, t0, t1) + relative
+    group = next((e, d, s) for i, e, d, s in _elements_at(buf, cluster[1], cluster[2])
+                 if i == ID_BLOCK_GROUP and d <= b_start < s)
+    if buf[b_start] != ID_BLOCK or any(i == ID_BLOCK_DURATION for i, _, _ in
+                                       _elements(buf, group[1], group[2])):
+        sys.exit(f"{path}: the last picture is not a plain Block in a BlockGroup")
+    lasts = end_ms - picture_at
+    if not 0 < lasts < 1 << 16:
+        sys.exit(f"{path}: the last picture at {picture_at} ms cannot last to {end_ms} ms")
+    insert = bytes([ID_BLOCK_DURATION, 0x82]) + lasts.to_bytes(2, "big")
+    at, by = b_stop, len(insert)
+
+    # positions that point past the insertion move on (all fields keep their widths)
+    moved = []
+    for i, e, d, s in _elements_at(buf, seg_start, seg_end):
+        if i == ID_SEEK_HEAD:
+            for s0, s1 in _children(buf, d, s, ID_SEEK):
+                for p0, p1 in _children(buf, s0, s1, ID_SEEK_POSITION):
+                    if seg_start + _uint(buf, p0, p1) >= at:
+                        moved.append((p0, p1))
+        elif i == ID_CUES:
+            for c0, c1 in _children(buf, d, s, ID_CUE_POINT):
+                for k0, k1 in _children(buf, c0, c1, ID_CUE_TRACK_POSITIONS):
+                    kids = {j: (x, y) for j, x, y in _elements(buf, k0, k1)}
+                    cluster_at = seg_start + _uint(buf, *kids[ID_CUE_CLUSTER_POSITION])
+                    if cluster_at >= at:
+                        moved.append(kids[ID_CUE_CLUSTER_POSITION])
+                    elif ID_CUE_RELATIVE_POSITION in kids and cluster_at == cluster[0]:
+                        if cluster[1] + _uint(buf, *kids[ID_CUE_RELATIVE_POSITION]) >= at:
+                            moved.append(kids[ID_CUE_RELATIVE_POSITION])
+        elif i == ID_TAGS:
+            # each track's DURATION tag, "HH:MM:SS.nnnnnnnnn", rewritten in its own width
+            text = "%02d:%02d:%02d.%09d" % (end_ms // 3600000, end_ms // 60000 % 60,
+                                            end_ms // 1000 % 60, end_ms % 1000 * 1000000)
+            for g0, g1 in _children(buf, d, s, ID_TAG):
+                for m0, m1 in _children(buf, g0, g1, ID_SIMPLE_TAG):
+                    kids = {j: (x, y) for j, x, y in _elements(buf, m0, m1)}
+                    if bytes(buf[slice(*kids.get(ID_TAG_NAME, (0, 0)))]) != b"DURATION":
+                        continue
+                    v0, v1 = kids[ID_TAG_STRING]
+                    if v1 - v0 < len(text):
+                        sys.exit(f"{path}: no room for the DURATION tag {text}")
+                    buf[v0:v1] = text.encode() + bytes(v1 - v0 - len(text))
+    for p0, p1 in moved:  # before the insertion, so these offsets still hold
+        _set_uint(buf, p0, p1, _uint(buf, p0, p1) + by, path)
+
+    d0, d1 = fields[ID_DURATION]
+    buf[d0:d1] = struct.pack(">d" if d1 - d0 == 8 else ">f", float(end_ms))
+    buf[at:at] = insert
+    # the enclosing sizes, innermost first; each size field lies before the insertion
+    _grow(buf, group[0], group[1], by, path)
+    _grow(buf, cluster[0], cluster[1], by, path)
+    _grow(buf, seg_elem, seg_start, by, path)
+    with open(path, "wb") as fh:
+        fh.write(buf)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -1012,6 +1129,8 @@ def main():
         encode(scene, part, args.frames, args.threads, args.crf, wav)
     if args.frames == FRAMES and not args.no_hold:
         hold_still(part)
+    if args.frames == FRAMES:
+        end_at_duration(part)
     os.replace(part, args.out)
     print(f"{args.out}: {os.path.getsize(args.out)} bytes in {time.monotonic() - started:.0f} s",
           file=sys.stderr)

@@ -22,12 +22,18 @@
   const PAUSE_AT = [11.3, 11.9];
   const CELL = 4;
   const FILE_FRAMES = 797;
+  // Playback that stops this close to the end counts as the end: an engine may run out of
+  // stream a few ms short of the declared length and then never fire 'ended'.
+  const END_SLACK_S = 2 / 60;
+  const STALL_CHECK_MS = 250;
 
   const params = new URLSearchParams(location.search);
   const id = Number(params.get('id') ?? 0);
   const selftest = params.get('selftest') === '1';
   const ready = params.get('ready') === '1';
   const muted = params.get('muted') === '1';
+  // The panel's Mute as last told: the URL's value until window.setMuted says otherwise.
+  let panelMuted = muted;
 
   const v = document.getElementById('v');
 
@@ -88,9 +94,10 @@
   async function start() {
     if (starting) return;
     starting = true;
-    v.muted = muted;
+    v.muted = panelMuted;
     v.volume = 1;
     if (typeof v.requestVideoFrameCallback === 'function') v.requestVideoFrameCallback(onFrame);
+    watchForStallAtEnd();
     try {
       await v.play();
       audio.play = 'ok';
@@ -102,6 +109,25 @@
     }
     at.played = performance.now();
     if (selftest && !v.muted) audioMeter();
+  }
+
+  // Finishes when the media time has not moved between two checks and stands within
+  // END_SLACK_S of the end; a stall earlier on is left to the app's time-out.
+  function watchForStallAtEnd() {
+    let last = -1;
+    const timer = setInterval(() => {
+      if (done) {
+        clearInterval(timer);
+        return;
+      }
+      const t = v.currentTime;
+      const nearEnd = Number.isFinite(v.duration) && v.duration - t <= END_SLACK_S;
+      if (t === last && nearEnd) {
+        clearInterval(timer);
+        finish();
+      }
+      last = t;
+    }, STALL_CHECK_MS);
   }
 
   function startOrFinish() {
@@ -274,14 +300,14 @@
   }
 
   function soundLines() {
-    let played = `play() with sound: ${audio.play}; muted ${muted ? "yes (the panel's Mute is on)" : 'no'}, volume ${v.volume}`;
+    let played = `play() with sound: ${audio.play}; muted ${panelMuted ? "yes (the panel's Mute is on)" : 'no'}, volume ${v.volume}`;
     if (typeof v.webkitAudioDecodedByteCount === 'number') {
       played += `, audio decoded ${(v.webkitAudioDecodedByteCount / 1000).toFixed(0)} kB`;
     }
     const peak = audio.peak > 0 ? `${(20 * Math.log10(audio.peak)).toFixed(1)} dBFS` : 'silence';
     const meter = `level meter: ${audio.meter ?? 'not started'}, AudioContext ${audio.context}, audio tracks ${audio.tracks}, peak ${peak}`;
     let verdict;
-    if (muted) {
+    if (panelMuted) {
       verdict = "MUTED by the panel's Mute (turn it off and run the self-test again to check the sound)";
     } else if (audio.play !== 'ok') {
       verdict =
@@ -314,7 +340,8 @@
     if (loaded) startOrFinish();
   };
   window.setMuted = (m) => {
-    v.muted = Boolean(m);
+    panelMuted = Boolean(m);
+    v.muted = panelMuted;
   };
 
   function dataUrlOf(blob) {

@@ -15,6 +15,7 @@ Needs ffprobe, ffmpeg (with libvpx, for the alpha channel), gst-launch-1.0 and r
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,23 @@ def decode(select, pix_fmt, extra_filter=""):
                 "-vf", vf, "-fps_mode", "passthrough", "-pix_fmt", pix_fmt, "-f", "rawvideo", "-"])
 
 
+def stream_packets(kind):
+    return json.loads(run(["ffprobe", "-v", "error", "-select_streams", kind, "-show_entries",
+                           "packet=pts_time,duration_time:packet_side_data", "-of", "json",
+                           VIDEO])).get("packets", [])
+
+
+def stream_end(packets, rate):
+    """Where a stream's last packet stops playing: its time and duration, less the samples the
+    encoder padded it with."""
+    if not packets:
+        return 0.0
+    last = packets[-1]
+    padding = sum(d.get("discard_padding", 0) for d in last.get("side_data_list", [])
+                  if d.get("side_data_type") == "Skip Samples")
+    return float(last["pts_time"]) + float(last.get("duration_time", 0)) - padding / rate
+
+
 def video():
     info = json.loads(run(["ffprobe", "-v", "error", "-count_frames", "-show_streams",
                            "-show_format", "-of", "json", VIDEO]))
@@ -66,11 +84,17 @@ def video():
     check(a.get("codec_name") == "opus", f"audio codec opus ({a.get('codec_name')})")
     duration = float(fmt.get("duration", 0))
     check(abs(duration - 13.741) < 0.0005, f"13.741 s in all ({duration})")
-    # the pictures end at 797 / 60 s; the sound runs on to the end
-    last = json.loads(run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                           "packet=pts_time,duration_time", "-of", "json", VIDEO]))["packets"][-1]
-    picture_end = float(last["pts_time"]) + float(last["duration_time"])
-    check(13.27 < picture_end < 13.30, f"pictures end at {picture_end:.3f} s, before the sound")
+    # A player counts the end where the last stream runs out; one that runs out short of the
+    # declared length leaves a player waiting for an end that never comes. The last picture
+    # comes at 796 / 60 s and stays up while the sound runs on; both end at the declared length
+    # (to the millisecond the container counts in, and its rounding).
+    pictures, sound = stream_packets("v"), stream_packets("a")
+    last_picture = float(pictures[-1]["pts_time"])
+    check(13.26 < last_picture < 13.28, f"the last picture comes at {last_picture:.3f} s")
+    for name, packets in (("the pictures end", pictures), ("the sound ends", sound)):
+        end = stream_end(packets, int(a.get("sample_rate", 48000)))
+        check(abs(end - duration) < 0.0015,
+              f"{name} at the declared {duration:.3f} s ({end:.4f} s)")
     size = os.path.getsize(VIDEO)
     check(4.0e6 <= size <= 5.0e6, f"about 4.5 MB ({size} bytes)")
 
@@ -90,6 +114,14 @@ def held():
           f"frames {HOLD_FIRST - 1} and {HOLD_LAST + 1} are not part of the hold")
 
 
+def gst_end(chain):
+    """pts + duration of a fakesink chain line, in seconds."""
+    def seconds(field):
+        m = re.search(field + r": (\d+):(\d+):(\d+\.\d+)", chain)
+        return int(m[1]) * 3600 + int(m[2]) * 60 + float(m[3]) if m else 0.0
+    return seconds("pts") + seconds("duration")
+
+
 def gstreamer():
     # The elements WebKitGTK plays the video with: its demuxer, the VP9 parser and the decoder
     # that pairs each picture with its alpha frame; ffmpeg taking the file says nothing of them.
@@ -107,6 +139,22 @@ def gstreamer():
     check(frames == FRAMES, f"GStreamer decodes {FRAMES} frames ({frames})")
     check(any("format=(string)A420" in c and f"width=(int){W}" in c and f"height=(int){H}" in c
               for c in caps), f"GStreamer's pictures are {W}x{H} with alpha (A420)")
+
+    # Where each stream stops in the engine's own demuxer and sound decoder (which cut off the
+    # encoder's delay and padding): both at the declared length.
+    declared = float(json.loads(run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                     "-of", "json", VIDEO]))["format"]["duration"])
+    out = subprocess.run(["gst-launch-1.0", "-v", "filesrc", f"location={VIDEO}", "!",
+                          "matroskademux", "name=d", "d.video_0", "!", "queue", "!", "fakesink",
+                          "name=pictures", "silent=false", "d.audio_0", "!", "queue", "!",
+                          "opusparse", "!", "opusdec", "!", "fakesink", "name=sound",
+                          "silent=false"], capture_output=True, text=True)
+    for name, sink in (("pictures end", "pictures"), ("sound ends", "sound")):
+        chains = [line for line in out.stdout.splitlines()
+                  if f"{sink}: last-message = chain" in line]
+        end = gst_end(chains[-1]) if chains else 0.0
+        check(out.returncode == 0 and abs(end - declared) < 0.0015,
+              f"in GStreamer the {name} at the declared {declared:.3f} s ({end:.4f} s)")
 
 
 def alpha_counts(plane, x0=0, y0=0, x1=W, y1=H):

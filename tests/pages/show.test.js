@@ -125,6 +125,95 @@ test('a window made ahead says ready, waits for go, plays once and follows setMu
   assert.deepEqual(outside, []);
 });
 
+// The mute the page was told last wins, also when it comes before the video plays (a window
+// made ahead waits up to 3 s for go, and the user may switch Mute meanwhile).
+for (const [query, told, verdict] of [
+  ['muted=0', true, "verdict: MUTED by the panel's Mute (turn it off and run the self-test again to check the sound)"],
+  ['muted=1', false, 'verdict: PLAYED (the page played it unmuted and its level was above zero; whether the speakers were on is for the ear)'],
+]) {
+  test(`${query}, then setMuted(${told}) before go: the video plays with muted ${told}`, async () => {
+    await open(`id=12&selftest=1&ready=1&${query}`);
+    await waitForCall(page, 'show_event');
+    await page.evaluate((m) => window.setMuted(m), told);
+    await page.evaluate(() => window.go());
+    await page.waitForFunction(() => !document.getElementById('v').paused && document.getElementById('v').currentTime > 0);
+    assert.equal(await video('v.muted'), told);
+    const recorded = await waitForCall(page, 'show_done');
+    const { lines } = recorded.at(-1)[1];
+    assert.match(lines.sound[0], new RegExp(`; muted ${told ? 'yes' : 'no'}`));
+    assert.equal(lines.sound[2], verdict);
+  });
+}
+
+// short.webm's sound, like that of any file this ffmpeg muxes, runs out about 7.5 ms before the
+// length the file declares. An engine that stops there may never fire 'ended'.
+const END_GAP = 0.0075;
+const freezeAt = (where) =>
+  page.evaluate(
+    (w) =>
+      new Promise((resolve) => {
+        const v = document.getElementById('v');
+        v.playbackRate = 0; // playing, but the media time stands still
+        v.addEventListener('seeked', resolve, { once: true });
+        v.currentTime = w === 'end' ? v.duration - 0.0075 : w;
+      }),
+    where,
+  );
+const showDones = async () => (await calls(page)).filter(([name]) => name === 'show_done');
+
+test('playback that stands still where the sound runs out, with no ended, ends the show once', async () => {
+  await open('id=13&selftest=0&ready=1&muted=0');
+  await waitForCall(page, 'show_event');
+  await freezeAt('end');
+  await page.evaluate(() => window.go());
+  const recorded = await waitForCall(page, 'show_done', 20000);
+  assert.deepEqual(recorded.at(-1), ['show_done', { id: 13, lines: {}, errors: [] }]);
+  // It ended by standing still short of the end, not by an ended event.
+  assert.equal(await video('v.ended'), false);
+  assert.equal(await video('v.paused'), false);
+  const gap = await video('v.duration - v.currentTime');
+  assert.ok(Math.abs(gap - END_GAP) < 0.001, String(gap));
+
+  // When the engine gets going again and ends after all, there is still one show_done.
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const v = document.getElementById('v');
+        v.addEventListener('ended', resolve, { once: true });
+        v.playbackRate = 1;
+      }),
+  );
+  assert.equal((await showDones()).length, 1);
+});
+
+test('playback that reaches the end while the ended event never reaches the page ends the show once', async () => {
+  await page.addInitScript(() => window.addEventListener('ended', (e) => e.stopImmediatePropagation(), true));
+  await open('id=14&selftest=0&ready=0&muted=0');
+  const recorded = await waitForCall(page, 'show_done', 20000);
+  assert.deepEqual(names(recorded), ['show_event', 'show_done']);
+  assert.deepEqual(recorded[1][1], { id: 14, lines: {}, errors: [] });
+  assert.equal(await video('v.ended'), true);
+  await sleep(800);
+  assert.equal((await showDones()).length, 1);
+});
+
+test('playback that stands still halfway is not the end: the show ends when it gets to the end', async () => {
+  await open('id=15&selftest=0&ready=1&muted=0');
+  await waitForCall(page, 'show_event');
+  await freezeAt(0.5);
+  await page.evaluate(() => window.go());
+  // Several of the page's checks long.
+  await sleep(1500);
+  assert.deepEqual(await showDones(), []);
+  assert.equal(await video('v.currentTime'), 0.5);
+  await page.evaluate(() => {
+    document.getElementById('v').playbackRate = 1;
+  });
+  await waitForCall(page, 'show_done');
+  assert.equal(await video('v.ended'), true);
+  assert.equal((await showDones()).length, 1);
+});
+
 test('go before canplay: playing starts once the video can play, and the timeline has go before ready', async () => {
   server.videoDelayMs = 1500;
   await open('id=11&selftest=1&ready=1&muted=0');
