@@ -61,8 +61,10 @@ async function startServer() {
   return server;
 }
 
-function launchBrowser() {
+// `options` adds to the launch options (an `env` of its own, say).
+function launchBrowser(options = {}) {
   return chromium.launch({
+    ...options,
     executablePath: process.env.SKYDRIFT_CHROMIUM || '/usr/bin/chromium',
     args: [
       '--disable-gpu',
