@@ -1,11 +1,13 @@
 // Pictures of the panel from its demonstration states, light and dark, at twice the CSS size:
-//   node tests/pages/panel-screenshots.js [OUT_DIR]   (default docs/)
+//   node tests/pages/panel-screenshots.js [OUT_DIR] [FONT]   (default docs/ and Cantarell,
+//   GNOME's own UI font, standing in for the desktop's system-ui)
 // Each picture is the page as the panel window shows it, 344 x 506 CSS px.
 'use strict';
 
 const path = require('node:path');
 const fs = require('node:fs');
-const { startServer, launchBrowser } = require('./support');
+const os = require('node:os');
+const { startServer, launchBrowser, fontconfigFor } = require('./support');
 
 const SHOTS = [
   ['panel-pomodoro-ready', 'pomo-ready', 'light'],
@@ -22,8 +24,10 @@ const SHOTS = [
 async function main() {
   const out = path.resolve(process.argv[2] || path.join(__dirname, '../../docs'));
   fs.mkdirSync(out, { recursive: true });
+  const font = process.argv[3] || 'Cantarell';
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'skydrift-shots-'));
   const server = await startServer();
-  const browser = await launchBrowser();
+  const browser = await launchBrowser({ env: { ...process.env, FONTCONFIG_FILE: fontconfigFor(font, dir) } });
   try {
     const context = await browser.newContext({ viewport: { width: 344, height: 506 }, deviceScaleFactor: 2 });
     for (const [file, state, theme] of SHOTS) {
@@ -41,6 +45,7 @@ async function main() {
   } finally {
     await browser.close();
     await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 

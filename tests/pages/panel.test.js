@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startServer, launchBrowser } = require('./support');
+const { startServer, launchBrowser, fontconfigFor } = require('./support');
 
 const LINKS = JSON.parse(fs.readFileSync(path.join(__dirname, '../../ui/links.json'), 'utf8')).about;
 
@@ -661,15 +661,7 @@ describe('fonts', () => {
 
   for (const font of FONTS) {
     test(`under ${font}: 506 px high, nothing overruns, the font is the desktop's`, async () => {
-      const conf = path.join(dir, `${font.replace(/ /g, '')}.conf`);
-      fs.writeFileSync(
-        conf,
-        `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n` +
-          '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n' +
-          '  <match target="pattern"><test qual="any" name="family"><string>sans-serif</string></test>\n' +
-          `    <edit name="family" mode="prepend" binding="strong"><string>${font}</string></edit></match>\n` +
-          '</fontconfig>\n',
-      );
+      const conf = fontconfigFor(font, dir);
       const fontBrowser = await launchBrowser({ env: { ...process.env, FONTCONFIG_FILE: conf } });
       try {
         measured[font] = {};

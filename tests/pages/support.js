@@ -76,6 +76,21 @@ function launchBrowser(options = {}) {
   });
 }
 
+// A fontconfig file in `dir` that puts `font` first for sans-serif (and so for system-ui):
+// a browser launched with FONTCONFIG_FILE set to it draws the desktop's text in that font.
+function fontconfigFor(font, dir) {
+  const file = path.join(dir, `${font.replace(/[^A-Za-z0-9]/g, '')}.conf`);
+  fs.writeFileSync(
+    file,
+    '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n' +
+      '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n' +
+      '  <match target="pattern"><test qual="any" name="family"><string>sans-serif</string></test>\n' +
+      `    <edit name="family" mode="prepend" binding="strong"><string>${font}</string></edit></match>\n` +
+      '</fontconfig>\n',
+  );
+  return file;
+}
+
 // The calls the page recorded without a bridge.
 const calls = (page) => page.evaluate(() => window.__skydrift || []);
 
@@ -88,4 +103,4 @@ async function waitForCall(page, command, timeout = 60000) {
   return calls(page);
 }
 
-module.exports = { startServer, launchBrowser, fixture, calls, waitForCall };
+module.exports = { startServer, launchBrowser, fontconfigFor, fixture, calls, waitForCall };
