@@ -503,8 +503,12 @@ TEST(EventsWatcher, TheScreensaverServiceIsHeardInsteadOfTheXServer) {
 }
 
 TEST(EventsWatcher, NoBusAtAllIsNotedAndNothingBreaks) {
+  const auto zone =
+      std::filesystem::temp_directory_path() / ("skydrift-zone-nobus-" + std::to_string(getpid()));
+  std::filesystem::create_directories(zone);
   auto options = desktop_options();
   options.system_bus_address = "unix:path=/nonexistent/skydrift-system-bus";
+  options.zone_folder = zone.string();
   Recorder recorder;
   auto watcher =
       make_linux_event_source(options, providers(linux_events::make_logind_sleep_provider,
@@ -514,6 +518,13 @@ TEST(EventsWatcher, NoBusAtAllIsNotedAndNothingBreaks) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().rfind("session notices: ", 0), 0u) << answer.error();
   EXPECT_EQ(answer.error().find(';'), std::string::npos) << "one note: " << answer.error();
+
+  // The clock needs no bus: a zone change still arrives.
+  std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Paris", zone / "localtime.new");
+  std::filesystem::rename(zone / "localtime.new", zone / "localtime");
+  EXPECT_EQ(recorder.wait_for(1), std::vector<SystemEvent>{SystemEvent::clock_changed});
+  watcher.reset();
+  std::filesystem::remove_all(zone);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -24,6 +26,18 @@ std::optional<std::int64_t> plus_one_hour(std::int64_t) {
 }
 std::optional<std::int64_t> failing_offset(std::int64_t) {
   return std::nullopt;
+}
+
+// A clock that moves on by a millisecond at every reading and is slow to answer, so that a
+// reading taken outside the log's lock is stored after a later one.
+std::atomic<std::int64_t> g_readings{0};
+WallTime counting_now() {
+  const std::int64_t ms = g_readings.fetch_add(1) + 1;
+  std::this_thread::sleep_for(std::chrono::microseconds(50));
+  return {ms / 1000, static_cast<std::int32_t>(ms % 1000 * 1'000'000)};
+}
+std::optional<std::int64_t> utc(std::int64_t) {
+  return 0;
 }
 
 std::string prefix_of(const std::string& line) {
@@ -125,7 +139,8 @@ TEST(AppLog, LocalOffsetFollowsTheZoneRules) {
 }
 
 TEST(AppLog, ConcurrentWritersKeepOrderAndCounts) {
-  AppLog log;
+  g_readings = 0;
+  AppLog log({counting_now, utc});
   constexpr int kThreads = 4, kEach = 300;
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
@@ -138,9 +153,13 @@ TEST(AppLog, ConcurrentWritersKeepOrderAndCounts) {
   const auto lines = log.all_lines();
   ASSERT_EQ(lines.size(), AppLog::kMaxLines);
   EXPECT_EQ(log.show_counts().played.load(), std::uint32_t{kThreads * kEach});
+  // One reading per line, each stored in the order it was taken: the times climb a
+  // millisecond a line up to the last reading (1.200 s, well before any midnight).
+  EXPECT_EQ(g_readings.load(), kThreads * kEach);
+  EXPECT_EQ(prefix_of(lines.back()), "00:00:01.200");
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i - 1].starts_with("23:") && lines[i].starts_with("00:")) continue;  // midnight
-    EXPECT_LE(prefix_of(lines[i - 1]), prefix_of(lines[i])) << "times went backwards at " << i;
+    ASSERT_LT(prefix_of(lines[i - 1]), prefix_of(lines[i]))
+        << "times went backwards at " << i << ": " << lines[i - 1] << " then " << lines[i];
   }
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/linux/shell/asset_names.hpp"
 
@@ -36,6 +38,29 @@ std::vector<std::string> files_under(const std::filesystem::path& root) {
   return names;
 }
 
+// What the app asks the bundle for: the show page, its script and its video; a tray image
+// for every style, size and taskbar theme the tray can choose.
+TEST(Assets, TheBundleHoldsWhatTheAppLoads) {
+  for (const char* name : {"index.html", "show.js", "show/fly-2016.webm"}) {
+    const auto asset = page_asset(name);
+    ASSERT_TRUE(asset.has_value()) << name << ": " << asset.error();
+    EXPECT_FALSE(asset->bytes.empty()) << name;
+  }
+  std::vector<std::string> images;
+  for (const int size : {16, 20, 24, 32, 40, 48}) {
+    for (const char* style : {"tight", "tall", "plate", "mono-dark", "mono-light"}) {
+      images.push_back(std::string(style) + "-" + std::to_string(size) + ".png");
+    }
+  }
+  for (const auto& name : images) {
+    const auto icon = icon_asset(name);
+    ASSERT_TRUE(icon.has_value()) << name << ": " << icon.error();
+    EXPECT_FALSE(icon->bytes.empty()) << name;
+    EXPECT_EQ(icon->content_type, "image/png") << name;
+  }
+}
+
+// Nothing in the folders is left out of the bundle and nothing stale stays in it.
 TEST(Assets, TheBundleHoldsExactlyTheFilesOfUiAndIcons) {
   EXPECT_EQ(page_asset_names(), files_under(kSource / "ui"));
   EXPECT_EQ(icon_asset_names(), files_under(kSource / "icons"));
@@ -57,7 +82,7 @@ TEST(Assets, EveryPageAssetHasItsBytesAndType) {
 
 TEST(Assets, IconsAreFoundByName) {
   const auto names = icon_asset_names();
-  if (names.empty()) GTEST_SKIP() << "icons/ is empty";
+  ASSERT_FALSE(names.empty());
   auto icon = icon_asset(names.front());
   ASSERT_TRUE(icon.has_value()) << icon.error();
   EXPECT_EQ(icon->bytes.size(), read(kSource / "icons" / names.front()).size());

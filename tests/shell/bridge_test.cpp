@@ -206,7 +206,7 @@ TEST(Bridge, AVideoPlaysFromTheScheme) {
 }
 
 TEST(Bridge, TheVideoOfTheBundlePlays) {
-  if (!page_asset("show/fly-2016.webm")) GTEST_SKIP() << "show/fly-2016.webm is not in ui/ yet";
+  ASSERT_TRUE(page_asset("show/fly-2016.webm").has_value()) << "the bundle has no video";
   run_on_desktop(
       [](Harness& h) { expect_video_plays(h, "../show/fly-2016.webm", 2016, 1310, 13); });
 }
@@ -220,9 +220,8 @@ namespace {
 // The show page of the bundle, in an overlay as a show has it, plays once and reports back
 // over the bridge: its first frame, then its end with no errors.
 TEST(Bridge, TheShowPageReportsItsShow) {
-  if (!page_asset("index.html") || !page_asset("show/fly-2016.webm")) {
-    GTEST_SKIP() << "the show page or its video is not in ui/ yet";
-  }
+  ASSERT_TRUE(page_asset("index.html").has_value()) << "the bundle has no show page";
+  ASSERT_TRUE(page_asset("show/fly-2016.webm").has_value()) << "the bundle has no video";
   run_on_desktop([](Harness& h) {
     WebWindowSpec spec = page_window("show-5", "index.html?id=5&selftest=0&ready=0&muted=0");
     spec.width = 831;

@@ -2,28 +2,45 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "shows_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace skydrift::testing {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Shows whose window was made and that ended since.
+std::size_t ended_with_a_window(const ShowsFixture& f) {
+  const auto ended = f.ended();
+  return static_cast<std::size_t>(
+      std::count_if(ended.begin(), ended.end(), [](const Show& show) { return show.hwnd != 0; }));
+}
 
 TEST(ShowsThreads, EveryCallerAtOnceLeavesNoWindowBehind) {
   JoinedThreads workers;
   ShowsFixture f(workers.spawner());
   Shows& shows = f.shows_;
   f.facts.put_back_answers(true);
+  // A window takes a while to make, as the web engine's does: the other callers act meanwhile.
+  f.shell.on_make([](const WebWindowSpec&) { std::this_thread::sleep_for(1ms); });
 
-  constexpr int kRounds = 200;
+  // Every caller keeps going until this many shows had their window and ended: enough
+  // windows for the races between making, going, dropping and ending to come up.
+  constexpr std::size_t kShows = 100;
   std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
   std::vector<std::thread> callers;
   const auto caller = [&](auto body) {
-    callers.emplace_back([&go, body] {
+    callers.emplace_back([&go, &stop, body] {
       while (!go.load()) std::this_thread::yield();
-      for (int i = 0; i < kRounds; ++i) body(i);
+      for (int i = 0; !stop.load(); ++i) body(i);
     });
   };
   // The schedule driver's thread.
@@ -53,13 +70,17 @@ TEST(ShowsThreads, EveryCallerAtOnceLeavesNoWindowBehind) {
   caller([&](int i) { f.shell.fire_shell_event(3 + static_cast<std::uint32_t>(i % 7)); });
 
   go = true;
+  // The time-out's sleep returns at once here, so a show that nobody ends ends by itself.
+  const bool enough = eventually([&] { return ended_with_a_window(f) >= kShows; }, 60s);
+  stop = true;
   for (auto& t : callers) t.join();
   workers.join();
   if (const auto record = shows.current()) shows.end_show(record->id, {}, {});
   workers.join();
 
+  EXPECT_TRUE(enough) << "only " << ended_with_a_window(f) << " shows with a window ended";
+  EXPECT_GE(f.shell.made().size(), kShows);
   EXPECT_FALSE(shows.current());
-  EXPECT_FALSE(f.ended().empty());
   EXPECT_EQ(f.shell.destroyed().size(), f.shell.made().size()) << "every window made went";
   EXPECT_THAT(f.shell.open_windows(), ::testing::IsEmpty());
   EXPECT_FALSE(f.shell.watching());

@@ -234,27 +234,24 @@ TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
     EXPECT_FALSE(record->put_back.empty()) << "the dock rose over the show and nothing put it back";
   }
 
-  // The dock's frame raised past the window manager: nothing tells the app, until the next
-  // foreground event (another window comes up and takes the focus) puts the show back.
-  x.raise(*dock_top);
+  // The stacking changed past the window manager, the dock right over the show: nothing tells
+  // the app, until the window manager's next notice puts the show back. (A window coming up
+  // would do, but the window manager may restack the dock itself then.)
+  x.put_below(playing->window, *dock_top);
   x.sync();
-  const bool dock_over = !x.above(playing->window, *dock_top);
-  const std::size_t put_back_before = record->put_back.size();
-  const auto other = x.make_click_target(Rect{100, 100, 200, 150});
-  EXPECT_TRUE(eventually([&] { return x.above(playing->window, *dock_top); }))
-      << "the dock stays over the show after a foreground event";
+  ASSERT_FALSE(x.above(playing->window, *dock_top)) << "the dock did not come over the show";
   record = h.shows().current();
   ASSERT_TRUE(record.has_value());
-  if (dock_over) {
-    EXPECT_GT(record->put_back.size(), put_back_before)
-        << "the show came back over the dock without being put back";
-  }
-  std::printf(
-      "dock raised: through the window manager it %s the show; past it the dock %s; "
-      "put back %zu times\n",
-      ever_below ? "rose over" : "stayed under", dock_over ? "rose over" : "stayed under",
-      record->put_back.size());
-  x.destroy(other);
+  const std::size_t put_back_before = record->put_back.size();
+  x.notify_stacking_changed();
+  EXPECT_TRUE(eventually([&] { return x.above(playing->window, *dock_top); }))
+      << "the dock stays over the show after the window manager's notice";
+  record = h.shows().current();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_GT(record->put_back.size(), put_back_before)
+      << "the show came back over the dock without being put back";
+  std::printf("dock raised: through the window manager it %s the show; put back %zu times\n",
+              ever_below ? "rose over" : "stayed under", record->put_back.size());
 
   EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
       << "no show_done; the page's video last: " << h.last_probe().dump();

@@ -116,6 +116,24 @@ void XLook::raise(std::uint64_t window) {
   XFlush(display_);
 }
 
+void XLook::put_below(std::uint64_t window, std::uint64_t sibling) {
+  XWindowChanges changes{};
+  changes.sibling = xid(sibling);
+  changes.stack_mode = Below;
+  XConfigureWindow(display_, xid(window), CWSibling | CWStackMode, &changes);
+  XFlush(display_);
+}
+
+void XLook::notify_stacking_changed() {
+  // Appending nothing keeps the list as it is and still tells everyone who watches it.
+  const unsigned long none[1] = {0};
+  XChangeProperty(display_, DefaultRootWindow(display_),
+                  XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32,
+                  PropModeAppend, static_cast<const unsigned char*>(static_cast<const void*>(none)),
+                  0);
+  XFlush(display_);
+}
+
 void XLook::destroy(std::uint64_t window) {
   XDestroyWindow(display_, xid(window));
   XFlush(display_);

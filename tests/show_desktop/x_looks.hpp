@@ -42,6 +42,11 @@ class XLook {
   bool take_button_press(std::uint64_t window, int* x = nullptr, int* y = nullptr);
   bool take_map_notify(std::uint64_t window);
   void raise(std::uint64_t window);
+  // Restacks `window` right below `sibling` (both root children), as a client of its own.
+  void put_below(std::uint64_t window, std::uint64_t sibling);
+  // The window manager's notice that the stacking changed (the root's stacking list touched,
+  // its value kept).
+  void notify_stacking_changed();
   void destroy(std::uint64_t window);
   void sync();
 

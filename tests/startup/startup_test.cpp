@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <list>
+#include <memory>
 #include <skydrift/build_identity.hpp>
 #include <thread>
 
@@ -26,6 +28,10 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
+// The log line of a start-up whose event sources are all watched, word for word.
+const std::string kEventsLine =
+    "events: sleep, the screens, the lock, the session, the screensaver, the clock: watched";
+
 TEST(SetOnce, TheFirstValueStaysAndOnlyOneWriterWins) {
   SetOnce<int> value;
   EXPECT_EQ(value.get(), nullptr);
@@ -34,21 +40,45 @@ TEST(SetOnce, TheFirstValueStaysAndOnlyOneWriterWins) {
   ASSERT_NE(value.get(), nullptr);
   EXPECT_EQ(*value.get(), 7);
 
-  SetOnce<int> raced;
-  std::atomic<int> winners{0};
+  // Writers race on one value after another; each round has one winner, and every writer
+  // reads back nothing (the winner is still writing) or the winner's value.
+  constexpr int kWriters = 8;
+  constexpr std::size_t kRounds = 2000;
+  const auto raced = std::make_unique<std::array<SetOnce<int>, kRounds>>();
+  std::vector<std::atomic<int>> winners(kRounds);
+  std::vector<std::atomic<int>> winner(kRounds);
+  for (auto& w : winner) w = -1;
+  // seen[writer][round], each row written by its own writer only; -1 for nothing.
+  std::vector<std::vector<int>> seen(kWriters, std::vector<int>(kRounds, -1));
+  std::atomic<bool> go{false};
   std::vector<std::thread> writers;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kWriters; ++i) {
     writers.emplace_back([&, i] {
-      if (raced.set(i)) ++winners;
-      // A reader sees nothing or the one value.
-      if (const int* seen = raced.get()) {
-        EXPECT_GE(*seen, 0);
+      while (!go.load()) std::this_thread::yield();  // all at once
+      for (std::size_t r = 0; r < kRounds; ++r) {
+        if ((*raced)[r].set(i)) {
+          ++winners[r];
+          winner[r] = i;
+        }
+        if (const int* read = (*raced)[r].get()) seen[static_cast<std::size_t>(i)][r] = *read;
       }
     });
   }
+  go = true;
   for (auto& w : writers) w.join();
-  EXPECT_EQ(winners.load(), 1);
-  EXPECT_TRUE(raced.is_set());
+  for (std::size_t r = 0; r < kRounds; ++r) {
+    ASSERT_EQ(winners[r].load(), 1) << "round " << r;
+    const int won = winner[r].load();
+    ASSERT_TRUE((*raced)[r].is_set()) << "round " << r;
+    ASSERT_EQ(*(*raced)[r].get(), won) << "round " << r << ": the value kept is not the winner's";
+    ASSERT_EQ(seen[static_cast<std::size_t>(won)][r], won)
+        << "round " << r << ": the winner did not read its own value";
+    for (int i = 0; i < kWriters; ++i) {
+      const int read = seen[static_cast<std::size_t>(i)][r];
+      ASSERT_TRUE(read == -1 || read == won)
+          << "round " << r << ": writer " << i << " read " << read << ", the winner wrote " << won;
+    }
+  }
 }
 
 struct Thing {
@@ -173,7 +203,7 @@ TEST(Setup, FirstLaunchWritesTheFileEnablesTheLoginItemAndOpensThePanel) {
   EXPECT_EQ(rig.tray.built->menu[2].text, "Quit");
 
   EXPECT_TRUE(log_has(std::string("Skydrift ") + kBuildIdentity));
-  EXPECT_TRUE(log_has(std::string(kEventsWatched)));
+  EXPECT_TRUE(log_has(kEventsLine));
   ASSERT_NE(rig.app->state().try_get<Panel>(), nullptr);
   EXPECT_EQ(settings_snapshot(*rig.app->state().try_get<Panel>()), expected);
   const std::thread::id* main = main_thread().get();
@@ -214,7 +244,7 @@ TEST(Setup, FirstLaunchSavesBeforeTheTrayAndAgainBeforeThePanel) {
   };
   const auto version = at(std::string("Skydrift ") + kBuildIdentity);
   const auto schedule = at("schedule: mode pomodoro, switch on");
-  const auto events = at(std::string(kEventsWatched));
+  const auto events = at(kEventsLine);
   ASSERT_LT(events, static_cast<std::ptrdiff_t>(mine.size()));
   EXPECT_LT(version, schedule);
   EXPECT_LT(schedule, events);
