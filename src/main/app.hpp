@@ -33,8 +33,8 @@ struct Ports {
 
 class App;
 
-// The work of other modules that start-up calls. Each field is filled by its module's
-// function (see standins.hpp for the ones not built yet).
+// The work of other modules that start-up calls. Each field is filled by that part's wiring
+// in this folder (the *_part.hpp files; standins.hpp for the parts not built yet).
 struct AppParts {
   // Every page command (main thread).
   std::function<void(App&, PageCall)> page_command;

@@ -32,7 +32,8 @@ struct ShowsHooks {
   std::function<void()> window_making_over;
   // The record of every show that ended, once its window is gone (the self-test reads it).
   std::function<void(const Show& show)> ended;
-  // Runs a short-lived job off the caller's thread. Default: a detached thread.
+  // Runs a short-lived job off the caller's thread. Default: a detached thread. It may throw
+  // when no thread can start: the show it was for then ends.
   std::function<void(std::function<void()>)> spawn;
   // The time-out's sleep. Default: std::this_thread::sleep_for.
   std::function<void(std::chrono::duration<double>)> sleep;
