@@ -325,6 +325,16 @@ std::optional<Rect> tray_area_rect() {
   return area;
 }
 
+std::optional<std::uint32_t> tray_icon_size() {
+  XConnection x;
+  if (!x.ok()) return std::nullopt;
+  const auto owner = tray_owner(x);
+  if (!owner) return std::nullopt;
+  const auto size = long_property(x, *owner, "_NET_SYSTEM_TRAY_ICON_SIZE", XA_CARDINAL);
+  if (!size || size->empty() || size->front() == 0 || size->front() > 1024) return std::nullopt;
+  return static_cast<std::uint32_t>(size->front());
+}
+
 std::optional<NativeWindow> taskbar_window() {
   XConnection x;
   if (!x.ok()) return std::nullopt;
