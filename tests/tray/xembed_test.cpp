@@ -2,12 +2,14 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/facts/x11_windows.hpp"
@@ -138,6 +140,26 @@ TEST_F(XembedTray, RightClickOpensTheMenuAndItsItemsReachTheHandler) {
   }
   EXPECT_THAT(requests, ElementsAre("hide_panel", "play_now(tray menu)", "exit(0)"));
   EXPECT_TRUE(opens.empty()) << "a right click never opens the panel";
+}
+
+using TrayBuilding = TrayFixture;
+
+// The refresh asks for the icon from the events thread while start-up may still be making it.
+TEST_F(TrayBuilding, AnotherThreadFindsTheIconOnceItIsMade) {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> found{false};
+  std::atomic<bool> wrong{false};
+  std::thread reader([&] {
+    while (!stop) {
+      if (tray.has_icon("skydrift")) found = true;
+      if (tray.has_icon("other") || tray.has_icon("")) wrong = true;
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(build_tray());
+  EXPECT_TRUE(pump_until([&] { return found.load(); })) << "never found from the other thread";
+  stop = true;
+  reader.join();
+  EXPECT_FALSE(wrong);
 }
 
 }  // namespace

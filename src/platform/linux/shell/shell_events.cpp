@@ -19,6 +19,32 @@ GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data) {
   return GDK_FILTER_CONTINUE;
 }
 
+std::vector<NativeWindow> window_list(Display* display, Window root, Atom atom) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<NativeWindow> windows;
+  if (XGetWindowProperty(display, root, atom, 0, 65536, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32) {
+      // Format 32 comes back as an array of long, whatever the size of long.
+      const auto* ids = static_cast<const unsigned long*>(static_cast<void*>(data));
+      windows.assign(ids, ids + count);
+    }
+    XFree(data);
+  }
+  return windows;
+}
+
+std::vector<NativeWindow> client_stacking(Atom atom) {
+  GdkDisplay* display = gdk_display_get_default();
+  return window_list(gdk_x11_display_get_xdisplay(display),
+                     gdk_x11_window_get_xid(gdk_get_default_root_window()), atom);
+}
+
 NativeWindow active_window(Display* display, Window root, Atom atom) {
   Atom type = None;
   int format = 0;
@@ -39,6 +65,21 @@ NativeWindow active_window(Display* display, Window root, Atom atom) {
 
 }  // namespace
 
+std::vector<NativeWindow> without_own(const std::vector<NativeWindow>& list,
+                                      const std::function<bool(NativeWindow)>& own) {
+  std::vector<NativeWindow> kept;
+  for (const NativeWindow window : list) {
+    if (!own || !own(window)) kept.push_back(window);
+  }
+  return kept;
+}
+
+bool others_restacked(const std::vector<NativeWindow>& before,
+                      const std::vector<NativeWindow>& after,
+                      const std::function<bool(NativeWindow)>& own) {
+  return without_own(before, own) != without_own(after, own);
+}
+
 void ShellEventWatch::start(std::function<void(std::uint32_t event)> handler) {
   handler_ = std::move(handler);
   if (running_) return;
@@ -50,6 +91,7 @@ void ShellEventWatch::start(std::function<void(std::uint32_t event)> handler) {
   gdk_window_set_events(
       root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
   gdk_window_add_filter(root, filter, this);
+  stacking_ = without_own(client_stacking(stacking_atom_), own_);
   running_ = true;
 }
 
@@ -68,7 +110,12 @@ void ShellEventWatch::property_changed(unsigned long atom) {
         active_window(gdk_x11_display_get_xdisplay(display),
                       gdk_x11_window_get_xid(gdk_get_default_root_window()), active_atom_);
     if (active != 0 && own_ && own_(active)) return;
-  } else if (atom != stacking_atom_) {
+  } else if (atom == stacking_atom_) {
+    auto now = without_own(client_stacking(stacking_atom_), own_);
+    const bool changed = others_restacked(stacking_, now, own_);
+    stacking_ = std::move(now);
+    if (!changed) return;
+  } else {
     return;
   }
   auto handler = handler_;  // the handler may stop the watch

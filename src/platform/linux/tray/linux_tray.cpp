@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/facts/x11_windows.hpp"
@@ -52,6 +53,7 @@ struct LinuxTray::Impl {
   // Set once build has stored the TraySpec, which stays as it is from then on: other threads
   // read spec.id after seeing it.
   std::atomic<bool> built{false};
+  const std::thread::id main_thread = std::this_thread::get_id();  // made there
   GDBusConnection* bus = nullptr;  // one reference; none without a session bus
   guint watch_id = 0;
   std::unique_ptr<XembedIcon> xembed;
@@ -160,21 +162,29 @@ std::expected<void, std::string> LinuxTray::build(TraySpec spec) {
 }
 
 void LinuxTray::set_image(const TrayImage& image) {
+  if (std::this_thread::get_id() == impl_->main_thread) {
+    if (impl_->built) impl_->apply_image(image);
+    return;
+  }
   struct Job {
     std::weak_ptr<Impl> impl;
     TrayImage image;
   };
-  auto* pending = new Job{impl_, image};
-  // Runs at once on the main thread, else on its next round.
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always through a source on the main context: g_main_context_invoke would run it on a
+  // thread that happens to be able to take that context, away from GTK's thread.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         auto* job = static_cast<Job*>(data);
         if (auto impl = job->impl.lock(); impl && impl->built)
           impl->apply_image(std::move(job->image));
         return G_SOURCE_REMOVE;
       },
-      pending, [](gpointer data) { delete static_cast<Job*>(data); });
+      new Job{impl_, image}, [](gpointer data) { delete static_cast<Job*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
 }
 
 std::optional<Rect> LinuxTray::rect() const {
