@@ -110,6 +110,18 @@ TEST(ShellEvents, TheAppsOwnWindowsInTheStackingAreNoEvent) {
                       events.seen.push_back(event);
                     })
                     .has_value());
+    // A fence: once the window manager has restacked the two, it is done with their coming.
+    XRaiseWindow(display, lower);
+    XFlush(display);
+    ASSERT_TRUE(eventually([&] {
+      const auto clients = client_stacking(display);
+      const auto at_lower = std::ranges::find(clients, lower);
+      const auto at_upper = std::ranges::find(clients, upper);
+      return at_lower != clients.end() && at_upper != clients.end() && at_lower > at_upper &&
+             events.count() > 0;
+    })) << "another client's restacking";
+    settle(h);
+    const std::size_t before = events.count();
 
     // The app's own managed window comes and moves: the others' stacking stays.
     ASSERT_TRUE(h.shell.make_window(page_window("panel-1")).has_value());
@@ -124,17 +136,17 @@ TEST(ShellEvents, TheAppsOwnWindowsInTheStackingAreNoEvent) {
     ASSERT_TRUE(eventually([&] { return place() > 0; }))
         << "the window manager never listed the app's window above the others";
     settle(h);
-    EXPECT_EQ(events.count(), 0u) << "the app's own window coming counted as an event";
+    EXPECT_EQ(events.count(), before) << "the app's own window coming counted as an event";
     XLowerWindow(display, *own);
     XFlush(display);
     ASSERT_TRUE(eventually([&] { return place() == 0; })) << "the app's window never went down";
     settle(h);
-    EXPECT_EQ(events.count(), 0u) << "the app's own window moving counted as an event";
+    EXPECT_EQ(events.count(), before) << "the app's own window moving counted as an event";
 
     // Another client's restacking still is one.
-    XRaiseWindow(display, lower);
+    XRaiseWindow(display, upper);
     XFlush(display);
-    EXPECT_TRUE(eventually([&] { return events.count() > 0; }));
+    EXPECT_TRUE(eventually([&] { return events.count() > before; }));
 
     h.shell.unwatch_shell_events();
     XDestroyWindow(display, lower);

@@ -74,12 +74,6 @@ std::vector<NativeWindow> without_own(const std::vector<NativeWindow>& list,
   return kept;
 }
 
-bool others_restacked(const std::vector<NativeWindow>& before,
-                      const std::vector<NativeWindow>& after,
-                      const std::function<bool(NativeWindow)>& own) {
-  return without_own(before, own) != without_own(after, own);
-}
-
 void ShellEventWatch::start(std::function<void(std::uint32_t event)> handler) {
   handler_ = std::move(handler);
   if (running_) return;
@@ -91,7 +85,8 @@ void ShellEventWatch::start(std::function<void(std::uint32_t event)> handler) {
   gdk_window_set_events(
       root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
   gdk_window_add_filter(root, filter, this);
-  stacking_ = without_own(client_stacking(stacking_atom_), own_);
+  stacking_ = client_stacking(stacking_atom_);
+  others_ = without_own(stacking_, own_);
   running_ = true;
 }
 
@@ -104,17 +99,27 @@ void ShellEventWatch::stop() {
 
 void ShellEventWatch::property_changed(unsigned long atom) {
   if (!running_ || !handler_) return;
-  if (atom == active_atom_) {
+  const auto own_active = [this] {
     GdkDisplay* display = gdk_display_get_default();
     const NativeWindow active =
         active_window(gdk_x11_display_get_xdisplay(display),
                       gdk_x11_window_get_xid(gdk_get_default_root_window()), active_atom_);
-    if (active != 0 && own_ && own_(active)) return;
+    return active != 0 && own_ && own_(active);
+  };
+  if (atom == active_atom_) {
+    if (own_active()) return;
   } else if (atom == stacking_atom_) {
-    auto now = without_own(client_stacking(stacking_atom_), own_);
-    const bool changed = others_restacked(stacking_, now, own_);
+    auto now = client_stacking(stacking_atom_);
+    auto others = without_own(now, own_);
+    const bool same = now == stacking_;
+    const bool others_same = others == others_;
     stacking_ = std::move(now);
-    if (!changed) return;
+    others_ = std::move(others);
+    // Only the app's windows moved. The window manager also announces the list again as it
+    // was when it is done with one of them, or focuses it: still their change.
+    if (!same) last_change_own_ = others_same;
+    if (!same && others_same) return;
+    if (same && (last_change_own_ || own_active())) return;
   } else {
     return;
   }
