@@ -100,7 +100,9 @@ class Shell {
   virtual void unwatch_shell_events() {}
 
   virtual std::vector<Monitor> monitors() const = 0;
-  virtual std::optional<Monitor> primary_monitor() const = 0;
+  // The primary monitor; the error tells why there is none ("no primary monitor" when the
+  // desktop names none).
+  virtual std::expected<Monitor, std::string> primary_monitor() const = 0;
 
   // Ends the main loop; the process exits with the code.
   virtual void exit(int code) = 0;

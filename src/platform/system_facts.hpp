@@ -60,8 +60,10 @@ class SystemFacts {
   virtual bool taskbar_above(NativeWindow window) = 0;
   virtual bool put_back_over_taskbar(NativeWindow window) = 0;  // whether it was above
   // The callback is set once for the process (later calls keep the first) and receives the
-  // screen point of every left, right or middle button press. Installing or removing twice
-  // is harmless.
+  // screen point of every left, right or middle button press. It runs on the thread that
+  // installed the hook, from that thread's event loop (the main thread for the app), never on
+  // a thread of the hook's own. Installing or removing twice is harmless; after removal no
+  // press is delivered.
   virtual void install_mouse_hook(std::function<void(Point)> callback) = 0;
   virtual void remove_mouse_hook() = 0;
   virtual std::expected<Screenshot, std::string> screenshot(Rect rect) = 0;

@@ -28,6 +28,9 @@ struct TrayImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;  // rows top-down, not premultiplied
+  // The same picture at the other sizes there are, for a host that picks the size itself;
+  // may be empty.
+  std::vector<TrayImage> other_sizes;
 };
 
 enum class TrayButton { left, right, middle };

@@ -264,7 +264,7 @@ std::expected<void, std::string> Shows::make_window_steps(std::uint64_t id) {
   }
 
   const auto monitor = shell_.primary_monitor();
-  if (!monitor) return std::unexpected(std::string("no primary monitor"));
+  if (!monitor) return std::unexpected(monitor.error());
   ShowGeometry geometry = plan_show_window(*monitor);
   const Rect place = geometry.place;
   {

@@ -54,6 +54,7 @@ TrayIconChoice choose_tray_icon(const Tray& tray, const std::function<bool()>& t
   choice.slot = slot;
   choice.dpi = dpi;
   choice.light_taskbar = taskbar_theme_light ? taskbar_theme_light() : false;
+  choice.style = std::string(style);
   choice.name = tray_icon_name(style, choice.light_taskbar, tray_icon_size(slot));
   auto png = tray.icon_png(choice.name);
   if (!png) png = tray.icon_png(kFallbackTrayImage);
@@ -70,6 +71,14 @@ std::expected<TrayImage, std::string> tray_icon_image(const Tray& tray,
                                                       const TrayIconChoice& choice) {
   auto image = tray.decode_png(choice.png);
   if (!image) return std::unexpected(std::string("tray icon PNG"));
+  if (!tray.icon_png(choice.name)) return image;  // the fallback image has no family
+  for (const auto size : kSizes) {
+    const std::string name = tray_icon_name(choice.style, choice.light_taskbar, size);
+    if (name == choice.name) continue;
+    if (auto png = tray.icon_png(name)) {
+      if (auto other = tray.decode_png(*png)) image->other_sizes.push_back(std::move(*other));
+    }
+  }
   return image;
 }
 
@@ -93,7 +102,7 @@ bool refresh_tray_icon(Tray& tray, const std::function<bool()>& taskbar_theme_li
   if (text == state.text_) return false;
   state.text_ = text;
   if (tray.has_icon(kTrayIconId)) {
-    if (auto image = tray.decode_png(choice.png)) tray.set_image(*image);
+    if (auto image = tray_icon_image(tray, choice)) tray.set_image(*image);
   }
   if (log) log(fmt::format("tray icon: {}", text));
   return true;

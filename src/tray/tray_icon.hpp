@@ -42,6 +42,7 @@ std::string tray_icon_name(std::string_view style, bool light_taskbar, std::uint
 struct TrayIconChoice {
   std::string name;
   std::vector<std::uint8_t> png;  // the built-in image (that of kFallbackTrayImage for others)
+  std::string style;
   std::uint32_t slot = 0;
   std::uint32_t dpi = 0;
   bool light_taskbar = false;
@@ -55,7 +56,8 @@ TrayIconChoice choose_tray_icon(const Tray& tray, const std::function<bool()>& t
 // "{name} for a {slot} px slot at {dpi} dpi, {light|dark} taskbar"
 std::string tray_icon_text(const TrayIconChoice& choice);
 
-// The choice's image decoded, for making the icon; the error "tray icon PNG" when it cannot be.
+// The choice's image decoded, with the other sizes of its style and theme; the error
+// "tray icon PNG" when the chosen image cannot be decoded.
 std::expected<TrayImage, std::string> tray_icon_image(const Tray& tray,
                                                       const TrayIconChoice& choice);
 

@@ -1,9 +1,13 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/facts/linux_system_facts.hpp"
@@ -12,13 +16,31 @@
 namespace skydrift {
 namespace {
 
-using testing::eventually;
-
 std::mutex mutex;
 std::vector<Point> first_seen;
 int second_calls = 0;
+bool off_the_installer = false;  // a press arrived on another thread
+std::thread::id installer;
 std::atomic<bool> remove_inside{false};
 LinuxSystemFacts hook_facts;
+
+// Runs this thread's main context, where the presses are delivered, until `done` holds.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
+}
+
+// The same for a while, whatever happens.
+void pump_for(std::chrono::milliseconds span) {
+  eventually([] { return false; }, span);
+}
 
 std::size_t seen() {
   std::lock_guard lock(mutex);
@@ -34,10 +56,12 @@ void click(int x, int y, int button) {
 // The whole life of the process-wide hook in one test: the callback is set once.
 TEST(MouseHook, OutsideClicksThroughXInput2) {
   auto* facts = &hook_facts;
+  installer = std::this_thread::get_id();
   facts->install_mouse_hook([](Point p) {
     {
       std::lock_guard lock(mutex);
       first_seen.push_back(p);
+      off_the_installer = off_the_installer || std::this_thread::get_id() != installer;
     }
     if (remove_inside) hook_facts.remove_mouse_hook();  // as a panel that closes on the click
   });
@@ -59,13 +83,14 @@ TEST(MouseHook, OutsideClicksThroughXInput2) {
     EXPECT_EQ(first_seen[1], (Point{710, 520}));
     EXPECT_EQ(first_seen[2], (Point{720, 530}));
     EXPECT_EQ(second_calls, 0);
+    EXPECT_FALSE(off_the_installer) << "a press came on the hook's own thread";
   }
 
   facts->remove_mouse_hook();
   facts->remove_mouse_hook();  // twice is harmless
   click(600, 400, 1);
   click(601, 401, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pump_for(std::chrono::milliseconds(500));
   EXPECT_EQ(seen(), 3u) << "a removed hook still delivers (or the wheel was delivered)";
 
   // Installed again with another callback: the first one still receives the clicks.
@@ -86,7 +111,7 @@ TEST(MouseHook, OutsideClicksThroughXInput2) {
   click(660, 460, 1);
   ASSERT_TRUE(eventually([] { return seen() >= 5; }));
   click(670, 470, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pump_for(std::chrono::milliseconds(500));
   EXPECT_EQ(seen(), 5u);
   facts->remove_mouse_hook();  // nothing left to remove
 }

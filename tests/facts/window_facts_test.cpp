@@ -4,6 +4,7 @@
 
 #include "platform/linux/facts/linux_system_facts.hpp"
 #include "platform/linux/facts/x11_windows.hpp"
+#include "platform/linux/facts/x_display.hpp"
 #include "test_windows.hpp"
 
 namespace skydrift {
@@ -28,6 +29,28 @@ bool inside(const Rect& outer, const Rect& inner) {
 std::ptrdiff_t position(const std::vector<::Window>& order, ::Window window) {
   const auto at = std::ranges::find(order, window);
   return at == order.end() ? -1 : at - order.begin();
+}
+
+TEST(WindowFacts, XErrorsAreTheServersOwn) {
+  linux_facts::XConnection x;
+  ASSERT_TRUE(x.ok());
+  XFreePixmap(x.get(), 0x7ffffff);  // no such pixmap
+  ASSERT_TRUE(x.sync_failed());
+  EXPECT_EQ(x.last_error(), BadPixmap);
+  EXPECT_EQ(x.last_error_text(), "X_FreePixmap: BadPixmap (invalid Pixmap parameter)");
+  EXPECT_FALSE(x.sync_failed());
+  EXPECT_EQ(x.last_error(), 0);
+  EXPECT_EQ(x.last_error_text(), "");
+
+  // A window that is gone: the failed request is named as the server named it.
+  TestDisplay display;
+  const ::Window window = display.make_window(100, 100, 300, 200, 0x808080, false);
+  XDestroyWindow(display.get(), window);
+  XSync(display.get(), False);
+  auto facts = make_linux_system_facts();
+  const auto placed = facts->set_client_rect(window, Rect{10, 10, 100, 100});
+  ASSERT_FALSE(placed.has_value());
+  EXPECT_EQ(placed.error(), "X_QueryTree: BadWindow (invalid Window parameter)");
 }
 
 TEST(WindowFacts, RectanglesOfAFramedWindowAndClientExactPlacing) {

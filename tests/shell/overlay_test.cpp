@@ -115,6 +115,15 @@ TEST(Overlay, MonitorsInPhysicalPixelsWithTheDockOutOfTheWorkArea) {
   });
 }
 
+TEST(Overlay, APrimaryMonitorAskedOfAnEndedLoopTellsWhyThereIsNone) {
+  run_on_desktop([](Harness& h) {
+    h.loop.request_exit(0);
+    const auto primary = h.shell.primary_monitor();  // answered once the loop has ended
+    ASSERT_FALSE(primary.has_value());
+    EXPECT_EQ(primary.error(), "primary monitor: the main loop has ended");
+  });
+}
+
 TEST(Overlay, MakingOnTheMainThreadIsRefusedAtOnce) {
   run_on_desktop([](Harness& h) {
     std::promise<std::expected<void, std::string>> answer;

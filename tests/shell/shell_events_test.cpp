@@ -1,6 +1,11 @@
 // The shell-event watch: another client's activation or a change of the stacking reaches the
 // handler on the main thread as the foreground event; after unwatch nothing does.
+#include <X11/Xatom.h>
+#include <gdk/gdk.h>
+
+#include <algorithm>
 #include <atomic>
+#include <future>
 
 #include "shell_harness.hpp"
 
@@ -58,6 +63,94 @@ TEST(ShellEvents, OtherClientsActivationAndStackingArrive) {
 
     XDestroyWindow(display, first);
     XDestroyWindow(display, second);
+    XCloseDisplay(display);
+  });
+}
+
+// The managed clients, bottom to top, as the window manager lists them.
+std::vector<Window> client_stacking(Display* display) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Window> clients;
+  if (XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 65536, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const auto* ids = static_cast<const unsigned long*>(static_cast<void*>(data));
+    clients.assign(ids, ids + count);
+    XFree(data);
+  }
+  return clients;
+}
+
+// Returns once the main thread has handled every X event the server had sent by now.
+void settle(Harness& h) {
+  std::promise<void> done;
+  h.shell.run_on_main([&done] {
+    gdk_display_sync(gdk_display_get_default());
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+TEST(ShellEvents, TheAppsOwnWindowsInTheStackingAreNoEvent) {
+  run_on_desktop([](Harness& h) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window lower = map_client(display);
+    const Window upper = map_client(display);
+    ASSERT_TRUE(eventually([&] { return client_stacking(display).size() >= 2; }));
+    Events events;
+    ASSERT_TRUE(h.shell
+                    .watch_shell_events([&](std::uint32_t event) {
+                      std::lock_guard lock(events.mutex);
+                      events.seen.push_back(event);
+                    })
+                    .has_value());
+    // A fence: once the window manager has restacked the two, it is done with their coming.
+    XRaiseWindow(display, lower);
+    XFlush(display);
+    ASSERT_TRUE(eventually([&] {
+      const auto clients = client_stacking(display);
+      const auto at_lower = std::ranges::find(clients, lower);
+      const auto at_upper = std::ranges::find(clients, upper);
+      return at_lower != clients.end() && at_upper != clients.end() && at_lower > at_upper &&
+             events.count() > 0;
+    })) << "another client's restacking";
+    settle(h);
+    const std::size_t before = events.count();
+
+    // The app's own managed window comes and moves: the others' stacking stays.
+    ASSERT_TRUE(h.shell.make_window(page_window("panel-1")).has_value());
+    ASSERT_TRUE(h.shell.show("panel-1"));
+    const auto own = h.shell.native_handle("panel-1");
+    ASSERT_TRUE(own.has_value());
+    const auto place = [&]() -> std::ptrdiff_t {
+      const auto clients = client_stacking(display);
+      const auto found = std::ranges::find(clients, *own);
+      return found == clients.end() ? -1 : found - clients.begin();
+    };
+    ASSERT_TRUE(eventually([&] { return place() > 0; }))
+        << "the window manager never listed the app's window above the others";
+    settle(h);
+    EXPECT_EQ(events.count(), before) << "the app's own window coming counted as an event";
+    XLowerWindow(display, *own);
+    XFlush(display);
+    ASSERT_TRUE(eventually([&] { return place() == 0; })) << "the app's window never went down";
+    settle(h);
+    EXPECT_EQ(events.count(), before) << "the app's own window moving counted as an event";
+
+    // Another client's restacking still is one.
+    XRaiseWindow(display, upper);
+    XFlush(display);
+    EXPECT_TRUE(eventually([&] { return events.count() > before; }));
+
+    h.shell.unwatch_shell_events();
+    XDestroyWindow(display, lower);
+    XDestroyWindow(display, upper);
     XCloseDisplay(display);
   });
 }

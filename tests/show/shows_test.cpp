@@ -318,6 +318,9 @@ TEST_F(ShowsTest, FailuresEndTheShowWithTheirTexts) {
   const FailureCase cases[] = {
       {"no primary monitor", [](FakeShell& s) { s.set_primary(std::nullopt); },
        "no primary monitor"},
+      {"the shell's own error",
+       [](FakeShell& s) { s.fail_primary("primary monitor: the main loop has ended"); },
+       "primary monitor: the main loop has ended"},
       {"build error", [](FakeShell& s) { s.fail_make("no display"); }, "window: no display"},
       {"click-through", [](FakeShell& s) { s.fail_click_through("no shape extension"); },
        "click-through: no shape extension"},

@@ -2,11 +2,17 @@
 // policy, and SIGTERM as a Quit.
 #include "platform/linux/shell/main_loop.hpp"
 
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's headers.
 #include <gtest/gtest.h>
+// clang-format off
+#include <gdk/gdkx.h>
+// clang-format on
+#include <gtk/gtk.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -89,6 +95,33 @@ TEST(MainLoop, QuitSignalsEndTheLoopWithCode0) {
     });
     EXPECT_EQ(code, 0) << signal;
   }
+}
+
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    pclose(pipe);
+  }
+  return text;
+}
+
+TEST(MainLoop, WindowsCarryTheAppsNamesAndIcon) {
+  auto loop = make_loop();
+  ASSERT_TRUE(loop);
+  EXPECT_STREQ(g_get_application_name(), "Skydrift");
+  EXPECT_STREQ(g_get_prgname(), "skydrift");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(window);
+  const auto id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window)));
+  gdk_display_sync(gdk_display_get_default());
+  EXPECT_EQ(output_of("xprop -id " + id + " WM_CLASS"),
+            "WM_CLASS(STRING) = \"skydrift\", \"Skydrift\"\n");
+  // The icon as width, height, then the pixels: icons/128x128.png.
+  EXPECT_NE(output_of("xprop -id " + id + " _NET_WM_ICON | head -n 3").find("128 x 128"),
+            std::string::npos);
+  gtk_widget_destroy(window);
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ class FakeShell : public Shell {
     std::lock_guard lock(mutex_);
     primary_ = std::move(monitor);
   }
+  // The shell cannot answer: primary_monitor gives this error.
+  void fail_primary(std::string error) {
+    std::lock_guard lock(mutex_);
+    primary_error_ = std::move(error);
+  }
   // The thread that counts as the main thread (none by default).
   void set_main_thread(std::optional<std::thread::id> id) {
     std::lock_guard lock(mutex_);
@@ -309,9 +314,11 @@ class FakeShell : public Shell {
     if (!primary_) return {};
     return {*primary_};
   }
-  std::optional<Monitor> primary_monitor() const override {
+  std::expected<Monitor, std::string> primary_monitor() const override {
     std::lock_guard lock(mutex_);
-    return primary_;
+    if (primary_error_) return std::unexpected(*primary_error_);
+    if (!primary_) return std::unexpected(std::string("no primary monitor"));
+    return *primary_;
   }
   void exit(int code) override {
     std::lock_guard lock(mutex_);
@@ -321,6 +328,7 @@ class FakeShell : public Shell {
  private:
   mutable std::mutex mutex_;
   std::optional<Monitor> primary_ = Monitor{"", {0, 0, 1920, 1080}, 1.0, {0, 0, 1920, 1040}};
+  std::optional<std::string> primary_error_;
   std::optional<std::thread::id> main_thread_;
   std::optional<std::string> make_error_;
   std::optional<std::string> handle_error_;

@@ -1,5 +1,6 @@
 // The app with the Linux tray, driven from outside as a user would: its icon appears in tint2's
 // tray, "Play now" of the right-click menu starts a show, "Quit" ends the process with code 0.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -37,13 +40,25 @@ std::string output_of(const std::string& command) {
   return text;
 }
 
-// The visible windows of a process with their rectangles (xdotool's view).
+// The windows of a process (xdotool's view), the visible ones only when asked.
+std::vector<std::string> window_ids(pid_t pid, bool visible_only) {
+  std::istringstream ids(output_of(std::string("xdotool search ") +
+                                   (visible_only ? "--onlyvisible " : "") + "--pid " +
+                                   std::to_string(pid) + " 2>/dev/null"));
+  std::vector<std::string> found;
+  for (std::string id; ids >> id;) found.push_back(id);
+  return found;
+}
+
+// The visible windows of a process with their rectangles (xdotool's view), without the
+// icon's tooltip, which comes up wherever the pointer rests.
 std::vector<Rect> visible_windows(pid_t pid) {
   std::vector<Rect> windows;
-  std::istringstream ids(
-      output_of("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
-  std::string id;
-  while (ids >> id) {
+  for (const auto& id : window_ids(pid, true)) {
+    if (output_of("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("TOOLTIP") !=
+        std::string::npos) {
+      continue;
+    }
     std::istringstream shell(output_of("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
     Rect rect;
     std::string line;
@@ -83,8 +98,22 @@ class TrayApp : public ::testing::Test {
  protected:
   void SetUp() override {
     char* argv[] = {const_cast<char*>(SKYDRIFT_TRAY_APP), nullptr};
+    errors_ = std::string(std::getenv("SKYDRIFT_DESKTOP_DIR")) + "/app-stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     started_ = std::chrono::steady_clock::now();
-    ASSERT_EQ(posix_spawn(&pid_, SKYDRIFT_TRAY_APP, nullptr, nullptr, argv, environ), 0);
+    const int spawned = posix_spawn(&pid_, SKYDRIFT_TRAY_APP, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+  }
+  // What the app has written to its standard error so far.
+  std::string errors() const {
+    std::ifstream in(errors_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   void TearDown() override {
     if (pid_ > 0 && !reaped_) {
@@ -142,6 +171,7 @@ class TrayApp : public ::testing::Test {
 
   pid_t pid_ = -1;
   bool reaped_ = false;
+  std::string errors_;
   std::chrono::steady_clock::time_point started_;
 };
 
@@ -164,13 +194,28 @@ TEST_F(TrayApp, PlayNowFromTheMenuStartsAShowAndQuitEndsWithCodeZero) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+TEST_F(TrayApp, StartsUnderItsOwnNamesWithoutACriticalMessage) {
+  ASSERT_TRUE(icon()) << "the icon did not appear in the tray";
+  const auto windows = window_ids(pid_, false);
+  ASSERT_FALSE(windows.empty());
+  for (const auto& id : windows) {
+    EXPECT_EQ(output_of("xprop -id " + id + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"skydrift\", \"Skydrift\"\n")
+        << "window " << id;
+  }
+  const std::string text = errors();
+  EXPECT_EQ(text.find("CRITICAL"), std::string::npos) << text;
+}
+
 TEST_F(TrayApp, ALeftClickLeavesTheMenuClosedAndTheAppRunning) {
   const auto found = icon();
   ASSERT_TRUE(found);
   ASSERT_TRUE(xdotool("mousemove " + at(found->x + 12, found->y + 12) + " click 1"));
   std::this_thread::sleep_for(500ms);
   for (const auto& r : visible_windows(pid_)) {
-    EXPECT_FALSE(r.height > 30 && r.height < 200) << "a menu opened on the left button";
+    EXPECT_FALSE(r.height > 30 && r.height < 200)
+        << "a menu opened on the left button: " << r.x << "," << r.y << " " << r.width << "x"
+        << r.height;
   }
   EXPECT_FALSE(wait_exit(100ms)) << "the app ended";
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "../support/virtual_desktop.hpp"
 
@@ -19,6 +20,8 @@ namespace skydrift::testing {
 // The desktop with GTK open on it.
 class TrayDesktop : public DesktopEnvironment {
  public:
+  // `options` as scripts/desktop start takes them.
+  explicit TrayDesktop(std::string options = {}) : DesktopEnvironment(std::move(options)) {}
   void SetUp() override {
     DesktopEnvironment::SetUp();
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK did not open the display";

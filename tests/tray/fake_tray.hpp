@@ -40,7 +40,7 @@ class FakeTray : public Tray {
     if (png.empty() || std::string(png.begin(), png.end()) == "broken") {
       return std::unexpected(std::string("bad PNG"));
     }
-    return TrayImage{1, 1, {static_cast<std::uint8_t>(png.size()), 0, 0, 255}};
+    return TrayImage{1, 1, {static_cast<std::uint8_t>(png.size()), 0, 0, 255}, {}};
   }
 
   void set_scale(TaskbarScale value) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,20 @@ class Watcher {
   bool owned_ = false;
 };
 
+// Whether ARGB32 rows in network byte order hold exactly the image's RGBA pixels.
+bool same_pixels(GVariant* bytes, const TrayImage& image) {
+  gsize size = 0;
+  const auto* argb = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+  if (size != image.rgba.size()) return false;
+  for (std::size_t i = 0; i < size; i += 4) {
+    if (argb[i] != image.rgba[i + 3] || argb[i + 1] != image.rgba[i] ||
+        argb[i + 2] != image.rgba[i + 1] || argb[i + 3] != image.rgba[i + 2]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string item_name() {
   return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
 }
@@ -177,7 +192,7 @@ TEST_F(StatusNotifierTray, SwitchesWhenAWatcherAppearsAndGoes) {
   tray.on_slot_changed([&] { slots.push_back(tray.taskbar_scale().slot_metric); });
   ASSERT_NO_FATAL_FAILURE(build_tray());
   ASSERT_EQ(tray.kind(), TrayKind::xembed);
-  ASSERT_TRUE(pump_until([&] { return tray.embedded() && !slots.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return tray.embedded(); }));
 
   ASSERT_TRUE(watcher.start());
   ASSERT_TRUE(pump_until([&] { return !watcher.registered.empty(); })) << "never registered";
@@ -186,10 +201,11 @@ TEST_F(StatusNotifierTray, SwitchesWhenAWatcherAppearsAndGoes) {
   EXPECT_FALSE(tray.embedded());
 
   watcher.stop();
-  ASSERT_TRUE(pump_until([&] { return tray.kind() == TrayKind::xembed && slots.size() == 3; }))
+  ASSERT_TRUE(pump_until([&] { return tray.kind() == TrayKind::xembed && slots.size() == 2; }))
       << "the XEmbed icon did not come back";
-  // The slot goes unknown under the watcher's host and comes back with the tray's.
-  EXPECT_THAT(slots, ElementsAre(24u, 0u, 24u));
+  // Known from the start (the tray says it before it embeds), the slot goes unknown under the
+  // watcher's host and comes back with the tray's.
+  EXPECT_THAT(slots, ElementsAre(0u, 24u));
 
   ASSERT_TRUE(watcher.start());
   ASSERT_TRUE(pump_until([&] { return watcher.registered.size() == 2; })) << "no second register";
@@ -216,46 +232,49 @@ TEST_F(StatusNotifierTray, TheHostReadsTheItemActivatesItAndOpensItsMenu) {
   EXPECT_STREQ(tip_title, "Skydrift");
   g_variant_unref(tooltip);
 
-  // The image as ARGB32 in network byte order: the decoded image's pixels reordered. The host
-  // does not tell the slot, so the choice is the small icon at 96 dpi.
+  // Every size of the chosen style and theme as ARGB32 in network byte order (the decoded
+  // images' pixels reordered), smallest first: the host picks the one for its slot. The host
+  // does not tell the slot, so the chosen image is the small icon at 96 dpi.
   const auto choice = choose_tray_icon(tray, nullptr);
   EXPECT_EQ(choice.name, "mono-dark-16");
-  const auto image = tray.decode_png(choice.png);
-  ASSERT_TRUE(image);
   GVariant* pixmaps = item_property("IconPixmap");
   ASSERT_TRUE(pixmaps);
-  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+  std::vector<gint32> sizes;
+  for (gsize n = 0; n < g_variant_n_children(pixmaps); ++n) {
+    gint32 width = 0, height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, n, "(ii@ay)", &width, &height, &bytes);
+    sizes.push_back(width);
+    SCOPED_TRACE(width);
+    EXPECT_EQ(height, width);
+    const auto image = tray.decode_png(*tray.icon_png("mono-dark-" + std::to_string(width)));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(same_pixels(bytes, *image));
+    EXPECT_TRUE(std::ranges::any_of(image->rgba, [](std::uint8_t v) { return v == 255; }))
+        << "the car is drawn";
+    g_variant_unref(bytes);
+  }
+  g_variant_unref(pixmaps);
+  EXPECT_THAT(sizes, ElementsAre(16, 20, 24, 32, 40, 48));
   gint32 width = 0, height = 0;
   GVariant* bytes = nullptr;
-  g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
-  EXPECT_EQ(width, 16);
-  EXPECT_EQ(height, 16);
-  gsize size = 0;
-  const auto* argb = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
-  ASSERT_EQ(size, image->rgba.size());
-  bool any_opaque = false;
-  for (std::size_t i = 0; i < size; i += 4) {
-    ASSERT_EQ(argb[i], image->rgba[i + 3]);
-    ASSERT_EQ(argb[i + 1], image->rgba[i]);
-    ASSERT_EQ(argb[i + 2], image->rgba[i + 1]);
-    ASSERT_EQ(argb[i + 3], image->rgba[i + 2]);
-    any_opaque = any_opaque || argb[i] == 255;
-  }
-  EXPECT_TRUE(any_opaque) << "the car is drawn";
-  g_variant_unref(bytes);
-  g_variant_unref(pixmaps);
 
   // A new image from another thread (the events watcher's refresh) reaches the hosts.
   watcher.count_new_icons();
-  auto light = tray.decode_png(*tray.icon_png("mono-light-24"));
+  auto light_choice = choose_tray_icon(tray, [] { return true; });
+  auto light = tray_icon_image(tray, light_choice);
   ASSERT_TRUE(light);
   std::thread([&] { tray.set_image(*light); }).join();
   ASSERT_TRUE(pump_until([&] { return watcher.new_icons == 1; })) << "no NewIcon";
   GVariant* changed = item_property("IconPixmap");
   ASSERT_TRUE(changed);
-  g_variant_get_child(changed, 0, "(ii@ay)", &width, &height, &bytes);
+  ASSERT_EQ(g_variant_n_children(changed), 6u);
+  g_variant_get_child(changed, 2, "(ii@ay)", &width, &height, &bytes);
   EXPECT_EQ(width, 24);
   EXPECT_EQ(height, 24);
+  const auto light_24 = tray.decode_png(*tray.icon_png("mono-light-24"));
+  ASSERT_TRUE(light_24);
+  EXPECT_TRUE(same_pixels(bytes, *light_24)) << "the light family";
   g_variant_unref(bytes);
   g_variant_unref(changed);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/facts/x_display.hpp"
@@ -19,10 +20,10 @@ constexpr long kNetWmStateAdd = 1;
 constexpr long kSourcePager = 2;  // EWMH source indication: a pager acts for the user
 constexpr auto kFocusWait = std::chrono::milliseconds(500);
 
-std::string x_error_text(XConnection& x, int code) {
-  char text[256] = {};
-  XGetErrorText(x.get(), code, text, sizeof text);
-  return text[0] ? std::string(text) : fmt::format("X error {}", code);
+// The X error behind a failed step, else `otherwise` (the step failed without one).
+std::string failure_text(const XConnection& x, std::string_view otherwise) {
+  std::string text = x.last_error_text();
+  return text.empty() ? std::string(otherwise) : text;
 }
 
 bool is_viewable(XConnection& x, ::Window window) {
@@ -239,11 +240,9 @@ std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect)
   if (!x.ok()) return std::unexpected("XOpenDisplay: cannot open the display");
   const auto top = top_level(x, window);
   const auto frame = top ? root_rect(x, *top) : std::nullopt;
-  if (!frame)
-    return std::unexpected(fmt::format("XGetWindowAttributes: {}", x_error_text(x, BadWindow)));
+  if (!frame) return std::unexpected(failure_text(x, "the window is not on the screen"));
   const auto client = root_rect(x, window);
-  if (!client)
-    return std::unexpected(fmt::format("XGetWindowAttributes: {}", x_error_text(x, BadWindow)));
+  if (!client) return std::unexpected(failure_text(x, "the window is not on the screen"));
   // A window manager puts the frame's corner where the client asks (north-west gravity), so
   // the request carries the frame's offset; the size is the client's own.
   const std::int64_t frame_x = std::int64_t{rect.x} + (frame->x - client->x);
@@ -260,9 +259,7 @@ std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect)
   const int target_y = static_cast<int>(framed ? frame_y : rect.y);
   XMoveResizeWindow(x.get(), window, target_x, target_y, std::max(rect.width, 1u),
                     std::max(rect.height, 1u));
-  if (x.sync_failed()) {
-    return std::unexpected(fmt::format("XMoveResizeWindow: {}", x_error_text(x, BadValue)));
-  }
+  if (x.sync_failed()) return std::unexpected(failure_text(x, "XMoveResizeWindow failed"));
   return {};
 }
 
@@ -323,6 +320,16 @@ std::optional<Rect> tray_area_rect() {
   auto area = find_tray(x, dock_windows(x)).area;
   if (!area || area->width == 0 || area->height == 0) return std::nullopt;
   return area;
+}
+
+std::optional<std::uint32_t> tray_icon_size() {
+  XConnection x;
+  if (!x.ok()) return std::nullopt;
+  const auto owner = tray_owner(x);
+  if (!owner) return std::nullopt;
+  const auto size = long_property(x, *owner, "_NET_SYSTEM_TRAY_ICON_SIZE", XA_CARDINAL);
+  if (!size || size->empty() || size->front() == 0 || size->front() > 1024) return std::nullopt;
+  return static_cast<std::uint32_t>(size->front());
 }
 
 std::optional<NativeWindow> taskbar_window() {

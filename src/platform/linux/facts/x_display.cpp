@@ -14,7 +14,7 @@ namespace {
 // to the handler that was in place before (GDK's, for the app's display). GDK, when it starts
 // later, installs its own handler, which ignores displays it did not open.
 std::mutex errors_mutex;
-std::map<Display*, int>* errors = nullptr;
+std::map<Display*, XConnection::Failure>* errors = nullptr;
 XErrorHandler previous_handler = nullptr;
 
 int record_error(Display* display, XErrorEvent* event) {
@@ -22,7 +22,10 @@ int record_error(Display* display, XErrorEvent* event) {
     std::lock_guard lock(errors_mutex);
     if (errors) {
       if (auto it = errors->find(display); it != errors->end()) {
-        it->second = event->error_code ? event->error_code : 1;
+        // The first failure since the last sync counts: later ones often follow from it.
+        if (it->second.code == 0) {
+          it->second = {event->error_code ? event->error_code : 1, event->request_code};
+        }
         return 0;
       }
     }
@@ -34,7 +37,7 @@ void install_handler() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::lock_guard lock(errors_mutex);
-    errors = new std::map<Display*, int>();
+    errors = new std::map<Display*, XConnection::Failure>();
     previous_handler = XSetErrorHandler(record_error);
   });
 }
@@ -46,7 +49,7 @@ XConnection::XConnection() {
   display_ = XOpenDisplay(nullptr);
   if (display_) {
     std::lock_guard lock(errors_mutex);
-    errors->insert_or_assign(display_, 0);
+    errors->insert_or_assign(display_, Failure{});
   }
 }
 
@@ -75,16 +78,22 @@ Atom XConnection::atom(const char* name) const {
 bool XConnection::sync_failed() {
   XSync(display_, False);
   std::lock_guard lock(errors_mutex);
-  int& code = (*errors)[display_];
-  const bool failed = code != 0;
-  code = 0;
-  return failed;
+  Failure& caught = (*errors)[display_];
+  last_error_ = caught;
+  caught = {};
+  return last_error_.code != 0;
 }
 
-int XConnection::last_error() const {
-  std::lock_guard lock(errors_mutex);
-  const auto it = errors->find(display_);
-  return it == errors->end() ? 0 : it->second;
+std::string XConnection::last_error_text() const {
+  if (last_error_.code == 0) return {};
+  char text[256] = {};
+  XGetErrorText(display_, last_error_.code, text, sizeof text);
+  const std::string number = std::to_string(last_error_.request);
+  char request[128] = {};
+  XGetErrorDatabaseText(display_, "XRequest", number.c_str(), ("request " + number).c_str(),
+                        request, sizeof request);
+  return std::string(request) + ": " +
+         (text[0] ? std::string(text) : "X error " + std::to_string(last_error_.code));
 }
 
 std::optional<std::vector<unsigned long>> long_property(XConnection& x, ::Window window,
@@ -128,7 +137,9 @@ std::optional<::Window> top_level(XConnection& x, ::Window window) {
     unsigned int count = 0;
     const Status status = XQueryTree(x.get(), window, &root_return, &parent, &children, &count);
     if (children) XFree(children);
-    if (!status || x.sync_failed()) return std::nullopt;
+    // Synced either way: a failed request's error belongs to it, not to the next one.
+    const bool failed = x.sync_failed();
+    if (!status || failed) return std::nullopt;
     if (parent == root) return window;
     if (parent == None) return std::nullopt;
     window = parent;
@@ -138,9 +149,8 @@ std::optional<::Window> top_level(XConnection& x, ::Window window) {
 
 std::optional<Rect> root_rect(XConnection& x, ::Window window) {
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(x.get(), window, &attributes) || x.sync_failed()) {
-    return std::nullopt;
-  }
+  const Status status = XGetWindowAttributes(x.get(), window, &attributes);
+  if (const bool failed = x.sync_failed(); !status || failed) return std::nullopt;
   int root_x = 0, root_y = 0;
   ::Window child = None;
   if (!XTranslateCoordinates(x.get(), window, x.root(), 0, 0, &root_x, &root_y, &child) ||

@@ -27,13 +27,22 @@ class XConnection {
 
   Atom atom(const char* name) const;
   // Waits for the server to process every request and answers whether any failed since the
-  // last call (the failure is forgotten).
+  // last call; the failure found is kept as the last error.
   bool sync_failed();
-  // The last failure's code since the last sync_failed (0 when none).
-  int last_error() const;
+  // The error code of the failure sync_failed last found (0 when it found none).
+  int last_error() const { return last_error_.code; }
+  // That failure as the X server's request name and its error text
+  // ("X_QueryTree: BadWindow (invalid Window parameter)"); empty when there is none.
+  std::string last_error_text() const;
+
+  struct Failure {
+    int code = 0;
+    int request = 0;  // the major opcode of the request that failed
+  };
 
  private:
   Display* display_ = nullptr;
+  Failure last_error_;
 };
 
 // Properties of the usual 32-bit formats; none when absent or of another type.

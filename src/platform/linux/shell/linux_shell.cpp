@@ -310,9 +310,10 @@ std::vector<Monitor> LinuxShell::monitors() const {
   return state_->calls.call([] { return list_monitors(); }).value_or(std::vector<Monitor>{});
 }
 
-std::optional<Monitor> LinuxShell::primary_monitor() const {
-  return state_->calls.call([] { return find_primary_monitor(); })
-      .value_or(std::optional<Monitor>{});
+std::expected<Monitor, std::string> LinuxShell::primary_monitor() const {
+  auto found = state_->calls.call([] { return find_primary_monitor(); });
+  if (!found) return std::unexpected("primary monitor: " + found.error());
+  return *found;
 }
 
 void LinuxShell::exit(int code) {

@@ -45,7 +45,7 @@ class LinuxShell final : public Shell {
   void unwatch_shell_events() override;
 
   std::vector<Monitor> monitors() const override;
-  std::optional<Monitor> primary_monitor() const override;
+  std::expected<Monitor, std::string> primary_monitor() const override;
 
   void exit(int code) override;
 

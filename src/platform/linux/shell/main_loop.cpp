@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/linux/common/glib_ptr.hpp"
+#include "platform/linux/shell/assets.hpp"
+
 namespace skydrift::linux_shell {
 
 namespace {
@@ -52,6 +55,29 @@ gboolean on_quit_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// Before GTK starts: the names every window carries (WM_CLASS "skydrift", "Skydrift", which the
+// desktop entry's StartupWMClass matches), whatever the executable is called.
+void name_the_app() {
+  g_set_prgname("skydrift");
+  g_set_application_name("Skydrift");
+  gdk_set_program_class("Skydrift");
+}
+
+// The icon of every window made from now on.
+void set_default_icon() {
+  auto asset = icon_asset("128x128.png");
+  if (!asset) return;
+  auto loader = linux_common::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  if (!loader) return;
+  const bool wrote =
+      gdk_pixbuf_loader_write(loader.get(), asset->bytes.data(), asset->bytes.size(), nullptr);
+  // Closed either way: a loader left open complains when it goes.
+  const bool read = gdk_pixbuf_loader_close(loader.get(), nullptr) && wrote;
+  if (GdkPixbuf* icon = read ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr) {
+    gtk_window_set_default_icon(icon);
+  }
+}
+
 }  // namespace
 
 MainLoop::MainLoop() : impl_(std::make_unique<Impl>()), main_thread_(std::this_thread::get_id()) {}
@@ -63,7 +89,9 @@ MainLoop::~MainLoop() {
 std::expected<std::unique_ptr<MainLoop>, std::string> MainLoop::create() {
   // Overlays and the tray rely on X11 semantics; on Wayland this goes through XWayland.
   setenv("GDK_BACKEND", "x11", 1);
+  name_the_app();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("error while building the app");
+  set_default_icon();
   std::unique_ptr<MainLoop> loop(new MainLoop());
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     loop->impl_->signal_sources.push_back(g_unix_signal_add(signal, on_quit_signal, loop.get()));

@@ -19,8 +19,10 @@ class MainLoop {
  public:
   using Setup = std::function<std::expected<void, std::string>()>;
 
-  // Sets GDK_BACKEND=x11 and initialises GTK on the calling thread, which becomes the main
-  // thread. Fails with "error while building the app" when no display can be opened.
+  // Sets GDK_BACKEND=x11, names the app ("Skydrift", WM_CLASS "skydrift"/"Skydrift", the
+  // default window icon icons/128x128.png) and initialises GTK on the calling thread, which
+  // becomes the main thread. Fails with "error while building the app" when no display can be
+  // opened.
   static std::expected<std::unique_ptr<MainLoop>, std::string> create();
 
   ~MainLoop();

@@ -45,11 +45,11 @@ std::vector<Monitor> list_monitors() {
   return monitors;
 }
 
-std::optional<Monitor> find_primary_monitor() {
+std::expected<Monitor, std::string> find_primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display) return std::nullopt;
+  if (!display) return std::unexpected(std::string("no primary monitor: no display"));
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) return std::nullopt;
+  if (!monitor) return std::unexpected(std::string("no primary monitor"));
   return describe(monitor);
 }
 

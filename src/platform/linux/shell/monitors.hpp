@@ -1,7 +1,9 @@
 // The monitors as GDK sees them, in physical pixels. Main thread.
 #pragma once
 
+#include <expected>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/types.hpp"
@@ -9,6 +11,6 @@
 namespace skydrift::linux_shell {
 
 std::vector<Monitor> list_monitors();
-std::optional<Monitor> find_primary_monitor();
+std::expected<Monitor, std::string> find_primary_monitor();
 
 }  // namespace skydrift::linux_shell

@@ -1,14 +1,22 @@
-// The shell-event watch: another client became active, or the stacking of the managed
-// windows changed (PropertyNotify on the root for _NET_ACTIVE_WINDOW and
-// _NET_CLIENT_LIST_STACKING). Both arrive as the foreground event. Main thread.
+// The shell-event watch: another client became active, or the stacking changed (PropertyNotify
+// on the root for _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST_STACKING). Both arrive as the
+// foreground event. A new stacking in which only the app's own windows came, went or moved is
+// none, and so is the same list announced again after such a change or while one of the app's
+// windows is active; an unchanged list otherwise still is one (a dock raised over an
+// override-redirect window leaves the managed clients' order as it was). Main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/types.hpp"
 
 namespace skydrift::linux_shell {
+
+// The list without the `own` windows, in its order.
+std::vector<NativeWindow> without_own(const std::vector<NativeWindow>& list,
+                                      const std::function<bool(NativeWindow)>& own);
 
 class ShellEventWatch {
  public:
@@ -32,6 +40,11 @@ class ShellEventWatch {
   bool running_ = false;
   unsigned long active_atom_ = 0;
   unsigned long stacking_atom_ = 0;
+  // The stacking as last seen (bottom to top), and the same without the app's windows as they
+  // were then, so that one of them going later is no change of the others.
+  std::vector<NativeWindow> stacking_;
+  std::vector<NativeWindow> others_;
+  bool last_change_own_ = false;  // the list last changed by the app's windows alone
 };
 
 }  // namespace skydrift::linux_shell

@@ -2,8 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/facts/x11_windows.hpp"
@@ -48,7 +50,10 @@ std::optional<std::string> name_owner(GDBusConnection* bus, const char* name) {
 
 struct LinuxTray::Impl {
   TrayCore core;
-  bool built = false;
+  // Set once build has stored the TraySpec, which stays as it is from then on: other threads
+  // read spec.id after seeing it.
+  std::atomic<bool> built{false};
+  const std::thread::id main_thread = std::this_thread::get_id();  // made there
   GDBusConnection* bus = nullptr;  // one reference; none without a session bus
   guint watch_id = 0;
   std::unique_ptr<XembedIcon> xembed;
@@ -73,9 +78,18 @@ struct LinuxTray::Impl {
     return TrayKind::none;
   }
 
-  void show_xembed() {
+  // `tell`: a slot learnt here is a change to report (not during build, which the first
+  // choice follows).
+  void show_xembed(bool tell = true) {
     notifier_shown = false;
-    if (!xembed) xembed = std::make_unique<XembedIcon>(core);
+    if (xembed) return;
+    xembed = std::make_unique<XembedIcon>(core);
+    // The tray says the size it asks of its icons before it embeds one.
+    if (core.slot.load() != 0) return;
+    if (auto size = linux_facts::tray_icon_size()) {
+      core.slot.store(*size);
+      if (tell) core.notify_slot_changed();
+    }
   }
 
   // Shows the item to the watcher owned by `owner`; a watcher already told is not told again.
@@ -128,7 +142,7 @@ std::expected<void, std::string> LinuxTray::build(TraySpec spec) {
   impl.core.image = impl.core.spec.image;
   impl.core.scale.store(desktop_scale());
   impl.core.menu = make_menu(impl.core.spec);
-  impl.built = true;
+  impl.built.store(true, std::memory_order_release);
 
   GError* error = nullptr;
   impl.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -136,7 +150,7 @@ std::expected<void, std::string> LinuxTray::build(TraySpec spec) {
   if (auto owner = impl.bus ? name_owner(impl.bus, kWatcherName) : std::nullopt) {
     impl.show_status_notifier(*owner);
   } else {
-    impl.show_xembed();
+    impl.show_xembed(false);
   }
   if (impl.bus) {
     // The first answer restates the state found above; later ones switch.
@@ -148,21 +162,29 @@ std::expected<void, std::string> LinuxTray::build(TraySpec spec) {
 }
 
 void LinuxTray::set_image(const TrayImage& image) {
+  if (std::this_thread::get_id() == impl_->main_thread) {
+    if (impl_->built) impl_->apply_image(image);
+    return;
+  }
   struct Job {
     std::weak_ptr<Impl> impl;
     TrayImage image;
   };
-  auto* pending = new Job{impl_, image};
-  // Runs at once on the main thread, else on its next round.
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always through a source on the main context: g_main_context_invoke would run it on a
+  // thread that happens to be able to take that context, away from GTK's thread.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         auto* job = static_cast<Job*>(data);
         if (auto impl = job->impl.lock(); impl && impl->built)
           impl->apply_image(std::move(job->image));
         return G_SOURCE_REMOVE;
       },
-      pending, [](gpointer data) { delete static_cast<Job*>(data); });
+      new Job{impl_, image}, [](gpointer data) { delete static_cast<Job*>(data); });
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
 }
 
 std::optional<Rect> LinuxTray::rect() const {
@@ -174,7 +196,7 @@ double LinuxTray::scale_factor() const {
 }
 
 bool LinuxTray::has_icon(std::string_view id) const {
-  return impl_->built && impl_->core.spec.id == id;
+  return impl_->built.load(std::memory_order_acquire) && impl_->core.spec.id == id;
 }
 
 TaskbarScale LinuxTray::taskbar_scale() const {

@@ -1,7 +1,8 @@
 // LinuxTray: the Tray port on Linux. A StatusNotifierItem while an
 // org.kde.StatusNotifierWatcher is on the session bus, an XEmbed icon (GtkStatusIcon) in the
 // dock's system tray otherwise; it switches when a watcher appears or goes. Make it on the main
-// thread after GTK is initialised; it must outlive the main loop's last event.
+// thread after GTK is initialised; it must outlive the main loop's last event. set_image from
+// another thread is applied on the main loop's next round; the queries may come from any thread.
 #pragma once
 
 #include <memory>

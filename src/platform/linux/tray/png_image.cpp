@@ -1,5 +1,6 @@
 #include "platform/linux/tray/png_image.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/linux/common/glib_ptr.hpp"
@@ -51,6 +52,17 @@ GdkPixbuf* pixbuf_of(const TrayImage& image) {
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4));
   g_bytes_unref(raw);
   return pixbuf;
+}
+
+GdkPixbuf* pixbuf_fitted(const TrayImage& image, int size) {
+  GdkPixbuf* pixbuf = pixbuf_of(image);
+  const int longest = static_cast<int>(std::max(image.width, image.height));
+  if (!pixbuf || size <= 0 || longest == size) return pixbuf;
+  const int width = std::max(1, static_cast<int>(image.width) * size / longest);
+  const int height = std::max(1, static_cast<int>(image.height) * size / longest);
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
+  g_object_unref(pixbuf);
+  return scaled;
 }
 
 std::vector<std::uint8_t> argb32_of(const TrayImage& image) {

@@ -19,6 +19,10 @@ std::expected<TrayImage, std::string> decode_png(std::span<const std::uint8_t> p
 // A new pixbuf holding a copy of the pixels; none for an empty image.
 GdkPixbuf* pixbuf_of(const TrayImage& image);
 
+// The same, scaled to fit a square of `size` pixels keeping its proportions; as it is for a
+// size of 0 or one it already fits exactly.
+GdkPixbuf* pixbuf_fitted(const TrayImage& image, int size);
+
 // A, R, G, B per pixel (network byte order), rows top-down.
 std::vector<std::uint8_t> argb32_of(const TrayImage& image);
 

@@ -5,6 +5,9 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/tray/png_image.hpp"
 
@@ -62,13 +65,23 @@ GVariant* empty_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-GVariant* pixmaps_of(const TrayImage& image) {
-  if (image.width == 0 || image.height == 0) return empty_pixmaps();
+GVariant* pixmap_of(const TrayImage& image) {
   const auto argb = argb32_of(image);
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-  GVariant* pixmap = g_variant_new("(ii@ay)", static_cast<gint32>(image.width),
-                                   static_cast<gint32>(image.height), bytes);
-  return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
+  return g_variant_new("(ii@ay)", static_cast<gint32>(image.width),
+                       static_cast<gint32>(image.height), bytes);
+}
+
+// Every size there is, smallest first: the host draws the one that suits its slot.
+GVariant* pixmaps_of(const TrayImage& image) {
+  std::vector<const TrayImage*> sizes{&image};
+  for (const auto& other : image.other_sizes) sizes.push_back(&other);
+  std::erase_if(sizes, [](const TrayImage* each) { return each->width == 0 || each->height == 0; });
+  std::ranges::stable_sort(sizes, {}, [](const TrayImage* each) { return each->width; });
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+  for (const TrayImage* each : sizes) g_variant_builder_add_value(&builder, pixmap_of(*each));
+  return g_variant_builder_end(&builder);
 }
 
 void on_dbusmenu_activated(DbusmenuMenuitem* item, guint, gpointer data) {

@@ -1,7 +1,8 @@
 // The StatusNotifierItem presentation: the object /StatusNotifierItem on the session bus under
 // the name "org.kde.StatusNotifierItem-{pid}-1", registered with the watcher, and the menu at
-// /MenuBar through libdbusmenu. Activate becomes a left release at its point, ContextMenu opens
-// the menu there. Main thread only.
+// /MenuBar through libdbusmenu. IconPixmap offers the image at every size it comes in, for the
+// host to pick. Activate becomes a left release at its point, ContextMenu opens the menu there.
+// Main thread only.
 #pragma once
 
 #include <gio/gio.h>

@@ -49,15 +49,19 @@ struct XembedHandlers {
                       point_of(event, self->core_.scale.load()));
     return TRUE;
   }
-  static gboolean size_changed(GtkStatusIcon*, gint, gpointer data) {
+  static gboolean size_changed(GtkStatusIcon*, gint size, gpointer data) {
     auto* self = static_cast<XembedIcon*>(data);
+    self->size_ = size;
+    self->show_image();
     // The tray may still be placing the icon: read the geometry once this round is over.
     if (self->pending_update_ == 0) {
       self->pending_update_ = g_idle_add(&XembedHandlers::idle_update, self);
     }
-    return FALSE;  // GTK scales the current image to the new size meanwhile
+    return TRUE;  // the image fits the new size
   }
-  static void embedded(GObject*, GParamSpec*, gpointer data) { size_changed(nullptr, 0, data); }
+  static void embedded(GObject* icon, GParamSpec*, gpointer data) {
+    size_changed(nullptr, gtk_status_icon_get_size(reinterpret_cast<GtkStatusIcon*>(icon)), data);
+  }
   static gboolean idle_update(gpointer data) {
     auto* self = static_cast<XembedIcon*>(data);
     self->pending_update_ = 0;
@@ -67,19 +71,16 @@ struct XembedHandlers {
 };
 
 XembedIcon::XembedIcon(TrayCore& core) : core_(core) {
-  auto pixbuf = adopt(pixbuf_of(core_.image));
-  // Made hidden: naming a shown status icon upsets GDK's update freeze of its window.
-  icon_ = static_cast<GtkStatusIcon*>(
-      g_object_new(gtk_status_icon_get_type(), "visible", FALSE, nullptr));
-  gtk_status_icon_set_name(icon_, core_.spec.id.c_str());
-  if (pixbuf) gtk_status_icon_set_from_pixbuf(icon_, pixbuf.get());
+  // Left unnamed: naming a status icon remakes its window, which the tray may have begun to
+  // embed (a failed first embed, then a second one). Its WM_CLASS is the program's.
+  icon_ = gtk_status_icon_new();
+  show_image();
   gtk_status_icon_set_title(icon_, core_.spec.tooltip.c_str());
   gtk_status_icon_set_tooltip_text(icon_, core_.spec.tooltip.c_str());
   connect_signal(icon_, "button-press-event", &XembedHandlers::press, this);
   connect_signal(icon_, "button-release-event", &XembedHandlers::release, this);
   connect_signal(icon_, "size-changed", &XembedHandlers::size_changed, this);
   connect_signal(icon_, "notify::embedded", &XembedHandlers::embedded, this);
-  gtk_status_icon_set_visible(icon_, TRUE);
 }
 
 XembedIcon::~XembedIcon() {
@@ -89,8 +90,12 @@ XembedIcon::~XembedIcon() {
   g_object_unref(icon_);
 }
 
-void XembedIcon::set_image(const TrayImage& image) {
-  auto pixbuf = adopt(pixbuf_of(image));
+void XembedIcon::set_image(const TrayImage&) {
+  show_image();
+}
+
+void XembedIcon::show_image() {
+  auto pixbuf = adopt(pixbuf_fitted(core_.image, size_));
   if (pixbuf) gtk_status_icon_set_from_pixbuf(icon_, pixbuf.get());
 }
 
