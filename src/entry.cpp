@@ -12,12 +12,12 @@
 #include "main/page_command_part.hpp"
 #include "main/standins.hpp"
 #include "main/startup.hpp"
+#include "main/tray_part.hpp"
 #include "platform/linux/events/linux_event_source.hpp"
 #include "platform/linux/facts/linux_system_facts.hpp"
 #include "platform/linux/shell/linux_shell.hpp"
 #include "platform/linux/shell/main_loop.hpp"
 #include "platform/linux/tray/linux_tray.hpp"
-#include "tray/tray_parts.hpp"
 
 int main(int argc, char** argv) {
   using namespace skydrift;

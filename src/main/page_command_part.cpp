@@ -2,25 +2,14 @@
 
 #include <memory>
 #include <mutex>
-#include <skydrift/schedule/driver.hpp>
 #include <utility>
 
 #include "main/page_commands.hpp"
 #include "main/panel_standin.hpp"
 #include "main/wiring.hpp"
 #include "main/worker_pool.hpp"
-#include "modes/app_log.hpp"
 
 namespace skydrift {
-
-PlayNowHooks app_play_now_hooks() {
-  PlayNowHooks hooks;
-  hooks.log = [](std::string line) { app_log().append(std::move(line)); };
-  hooks.played_now = [] {
-    if (const auto* slot = driver().get(); slot && *slot) (*slot)->played_now();
-  };
-  return hooks;
-}
 
 namespace {
 

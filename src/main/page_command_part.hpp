@@ -5,12 +5,8 @@
 #include <functional>
 
 #include "main/app.hpp"
-#include "show/play_now.hpp"
 
 namespace skydrift {
-
-// Play now's hooks in the app: the app log and the driver's played_now when the driver runs.
-PlayNowHooks app_play_now_hooks();
 
 // For AppParts::page_command. The table is built at the first call (after setup has made
 // `Panel`); until `Shows` and `Panel` exist every call is rejected. Its pool lives until the

@@ -29,17 +29,73 @@ constexpr std::array<ArgSpec, 2> kPanelSet{{{"key", ArgType::string}, {"value", 
 constexpr std::array<ArgSpec, 1> kPanelAction{{{"name", ArgType::string}}};
 constexpr std::array<ArgSpec, 1> kOpenUrl{{{"url", ArgType::string}}};
 
+using Deps = PageCommandsDeps;
+
+Json show_event(const Deps& deps, const std::string&, const Json& args) {
+  deps.shows.show_event(args["id"].get<std::uint64_t>(), args["kind"].get<std::string>());
+  return nullptr;
+}
+
+Json pause_capture(const Deps& deps, const std::string&, const Json& args) {
+  deps.shows.pause_capture(args["id"].get<std::uint64_t>(), args["mask"].get<std::string>(),
+                           args["cols"].get<std::uint32_t>(), args["rows"].get<std::uint32_t>(),
+                           args["mediaTime"].get<double>());
+  return nullptr;
+}
+
+Json show_done(const Deps& deps, const std::string&, const Json& args) {
+  deps.shows.show_done(args["id"].get<std::uint64_t>(), args["lines"],
+                       args["errors"].get<std::vector<std::string>>());
+  return nullptr;
+}
+
+Json panel_hello(const Deps& deps, const std::string& window_label, const Json& args) {
+  deps.panel_side.hello(window_label, args["fonts"]);
+  return nullptr;
+}
+
+Json panel_ready(const Deps& deps, const std::string&, const Json& args) {
+  deps.panel_side.ready(args["seq"].get<std::uint64_t>());
+  return nullptr;
+}
+
+Json panel_painted(const Deps& deps, const std::string&, const Json& args) {
+  deps.panel_side.painted(args["seq"].get<std::uint64_t>(), args["layout"]);
+  return nullptr;
+}
+
+Json panel_set(const Deps& deps, const std::string&, const Json& args) {
+  panel_set_settings(deps.panel, args["key"].get<std::string>(), args["value"], deps.set_hooks);
+  return deps.panel_side.state();
+}
+
+Json panel_action(const Deps& deps, const std::string&, const Json& args) {
+  return deps.panel_side.action(args["name"].get<std::string>());
+}
+
+Json panel_bye(const Deps& deps, const std::string& window_label, const Json&) {
+  deps.panel_side.bye(window_label);
+  return nullptr;
+}
+
+Json open_url(const Deps& deps, const std::string&, const Json& args) {
+  const std::string url = args["url"].get<std::string>();
+  const auto& links = about_links();
+  if (std::ranges::find(links, url) != links.end() && deps.open_url) deps.open_url(url);
+  return nullptr;
+}
+
 constexpr std::array<CommandSpec, 10> kTable{{
-    {"show_event", true, kShowEvent},
-    {"pause_capture", true, kPauseCapture},
-    {"show_done", true, kShowDone},
-    {"panel_hello", false, kPanelHello},
-    {"panel_ready", false, kPanelReady},
-    {"panel_painted", false, kPanelPainted},
-    {"panel_set", false, kPanelSet},
-    {"panel_action", false, kPanelAction},
-    {"panel_bye", false, {}},
-    {"open_url", false, kOpenUrl},
+    {"show_event", true, kShowEvent, show_event},
+    {"pause_capture", true, kPauseCapture, pause_capture},
+    {"show_done", true, kShowDone, show_done},
+    {"panel_hello", false, kPanelHello, panel_hello},
+    {"panel_ready", false, kPanelReady, panel_ready},
+    {"panel_painted", false, kPanelPainted, panel_painted},
+    {"panel_set", false, kPanelSet, panel_set},
+    {"panel_action", false, kPanelAction, panel_action},
+    {"panel_bye", false, {}, panel_bye},
+    {"open_url", false, kOpenUrl, open_url},
 }};
 
 }  // namespace
@@ -66,8 +122,8 @@ void PageCommands::handle(PageCall call) {
     call.reply(std::unexpected(std::move(args.error())));
     return;
   }
-  auto job = [this, command = spec->name, call = std::move(call), converted = std::move(*args)] {
-    call.reply(run(command, call.window_label, converted).dump());
+  auto job = [this, run = spec->run, call = std::move(call), converted = std::move(*args)] {
+    call.reply(run(deps_, call.window_label, converted).dump());
   };
   if (spec->asynchronous)
     deps_.run_async(std::move(job));
@@ -75,38 +131,6 @@ void PageCommands::handle(PageCall call) {
     job();
   else
     deps_.shell.run_on_main(std::move(job));
-}
-
-Json PageCommands::run(std::string_view command, const std::string& window_label,
-                       const Json& args) {
-  if (command == "show_event") {
-    deps_.shows.show_event(args["id"].get<std::uint64_t>(), args["kind"].get<std::string>());
-  } else if (command == "pause_capture") {
-    deps_.shows.pause_capture(args["id"].get<std::uint64_t>(), args["mask"].get<std::string>(),
-                              args["cols"].get<std::uint32_t>(), args["rows"].get<std::uint32_t>(),
-                              args["mediaTime"].get<double>());
-  } else if (command == "show_done") {
-    deps_.shows.show_done(args["id"].get<std::uint64_t>(), args["lines"],
-                          args["errors"].get<std::vector<std::string>>());
-  } else if (command == "panel_hello") {
-    deps_.panel_side.hello(window_label, args["fonts"]);
-  } else if (command == "panel_ready") {
-    deps_.panel_side.ready(args["seq"].get<std::uint64_t>());
-  } else if (command == "panel_painted") {
-    deps_.panel_side.painted(args["seq"].get<std::uint64_t>(), args["layout"]);
-  } else if (command == "panel_set") {
-    panel_set_settings(deps_.panel, args["key"].get<std::string>(), args["value"], deps_.set_hooks);
-    return deps_.panel_side.state();
-  } else if (command == "panel_action") {
-    return deps_.panel_side.action(args["name"].get<std::string>());
-  } else if (command == "panel_bye") {
-    deps_.panel_side.bye(window_label);
-  } else if (command == "open_url") {
-    const std::string url = args["url"].get<std::string>();
-    const auto& links = about_links();
-    if (std::ranges::find(links, url) != links.end() && deps_.open_url) deps_.open_url(url);
-  }
-  return nullptr;
 }
 
 }  // namespace skydrift

@@ -48,6 +48,9 @@ struct CommandSpec {
   std::string_view name;
   bool asynchronous;
   std::span<const ArgSpec> args;
+  // The effect, on converted arguments; its result is the reply.
+  nlohmann::json (*run)(const PageCommandsDeps& deps, const std::string& window_label,
+                        const nlohmann::json& args);
 };
 
 // The whole table, in its order.
@@ -61,9 +64,6 @@ class PageCommands {
   void handle(PageCall call);
 
  private:
-  nlohmann::json run(std::string_view command, const std::string& window_label,
-                     const nlohmann::json& args);
-
   PageCommandsDeps deps_;
 };
 

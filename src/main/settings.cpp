@@ -52,10 +52,10 @@ enum class Key {
   enabled,
   mode,
   muted,
-  work,
-  pause,
-  from,
-  to,
+  work_minutes,
+  break_minutes,
+  random_from,
+  random_to,
   open_at_login,
   login_item_set,
   first_run_shown,
@@ -103,13 +103,13 @@ bool* flag_of(Settings& s, Key key) {
 
 std::uint32_t* number_of(Settings& s, Key key) {
   switch (key) {
-    case Key::work:
+    case Key::work_minutes:
       return &s.pomodoro_work_minutes;
-    case Key::pause:
+    case Key::break_minutes:
       return &s.pomodoro_break_minutes;
-    case Key::from:
+    case Key::random_from:
       return &s.random_from_minutes;
-    case Key::to:
+    case Key::random_to:
       return &s.random_to_minutes;
     default:
       return nullptr;

@@ -2,11 +2,8 @@
 #include "main/standins.hpp"
 
 #include <memory>
-#include <skydrift/schedule/driver.hpp>
 
 #include "modes/app_log.hpp"
-#include "show/play_now.hpp"
-#include "show/shows.hpp"
 
 namespace skydrift {
 
@@ -47,25 +44,6 @@ AppParts standin_parts() {
   auto second_launch = std::make_shared<SayOnce>("second launch: not built yet");
   parts.on_second_launch = [second_launch](App&, std::vector<std::string>, std::string) {
     (*second_launch)();
-  };
-  parts.on_tray_menu = [](App& app, const std::string& id) {
-    if (id == "quit") {
-      app.ports().shell.exit(0);
-    } else if (id == "play") {
-      if (Shows* shows = app.state().try_get<Shows>()) {
-        PlayNowHooks hooks;
-        hooks.log = [](std::string line) { app_log().append(std::move(line)); };
-        hooks.played_now = [] {
-          if (const auto* slot = driver().get(); slot && *slot) (*slot)->played_now();
-        };
-        request_play_now(*shows, hooks, "tray menu");
-      }
-    }
-  };
-  auto tray_icon = std::make_shared<SayOnce>("tray icon: not built yet (no icon chosen)");
-  parts.refresh_tray_icon = [tray_icon](App&) {
-    (*tray_icon)();
-    return false;
   };
   auto panel = std::make_shared<SayOnce>("panel: not built yet (it does not open)");
   parts.open_panel = [panel](App&, std::string, std::optional<Rect>) { (*panel)(); };

@@ -43,8 +43,7 @@ class StandinLoginItem final : public LoginItem {
   SayOnce say_{"login item: not built yet"};
 };
 
-// The parts of later work: page commands, second launch, the tray's image, icon events and
-// refresh, the panel, the system events handler. The tray menu's "quit" and "play" work.
+// The parts of later work: page commands, second launch, the panel, the system events handler.
 AppParts standin_parts();
 
 }  // namespace skydrift

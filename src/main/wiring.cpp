@@ -7,6 +7,10 @@
 
 namespace skydrift {
 
+void log_line(std::string line) {
+  app_log().append(std::move(line));
+}
+
 schedule::ScheduleSettings schedule_settings_of(const Settings& s) {
   return {.mode = s.mode,
           .enabled = s.enabled,
@@ -15,14 +19,6 @@ schedule::ScheduleSettings schedule_settings_of(const Settings& s) {
           .random_from = s.random_from_minutes,
           .random_to = s.random_to_minutes};
 }
-
-namespace {
-
-void log_line(const std::string& line) {
-  app_log().append(line);
-}
-
-}  // namespace
 
 schedule::ScheduleHooks schedule_hooks(App& app) {
   schedule::ScheduleHooks hooks;
@@ -69,7 +65,7 @@ schedule::DriverHooks driver_hooks(App& app) {
 
 ShowsHooks shows_hooks(App& app) {
   ShowsHooks hooks;
-  hooks.log = [](std::string line) { app_log().append(std::move(line)); };
+  hooks.log = log_line;
   hooks.wall_clock = schedule::wall_clock;
   hooks.note_first_frame = note_first_frame;
   hooks.muted = [&app] {
@@ -98,6 +94,21 @@ PanelSetHooks panel_set_hooks(App& app) {
     }
   };
   return hooks;
+}
+
+PlayNowHooks app_play_now_hooks() {
+  PlayNowHooks hooks;
+  hooks.log = log_line;
+  hooks.played_now = [] {
+    if (const auto* slot = driver().get(); slot && *slot) (*slot)->played_now();
+  };
+  return hooks;
+}
+
+void app_play_now(App& app, std::string_view source) {
+  if (Shows* shows = app.state().try_get<Shows>()) {
+    request_play_now(*shows, app_play_now_hooks(), source);
+  }
 }
 
 }  // namespace skydrift

@@ -1,16 +1,22 @@
-// The hooks start-up hands to the schedule, its driver, `Shows` and `panel_set`: each one
-// reaches its target through the app handle when it is called.
+// The hooks start-up hands to the schedule, its driver, `Shows`, `panel_set` and Play now: each
+// one reaches its target through the app handle when it is called.
 #pragma once
 
 #include <skydrift/schedule/driver.hpp>
 #include <skydrift/schedule/schedule.hpp>
+#include <string>
+#include <string_view>
 
 #include "main/app.hpp"
 #include "main/settings.hpp"
 #include "main/settings_store.hpp"
+#include "show/play_now.hpp"
 #include "show/shows.hpp"
 
 namespace skydrift {
+
+// Appends one line to the app log: the log hook of every part.
+void log_line(std::string line);
 
 // Mode text, switch, pomodoro minutes and random range.
 schedule::ScheduleSettings schedule_settings_of(const Settings& settings);
@@ -24,5 +30,9 @@ schedule::DriverHooks driver_hooks(App& app);
 ShowsHooks shows_hooks(App& app);
 // The driver's apply_settings (when it exists), `Shows` set_muted, the login item.
 PanelSetHooks panel_set_hooks(App& app);
+// Play now's hooks: the app log and the driver's played_now when the driver runs.
+PlayNowHooks app_play_now_hooks();
+// Play now from `source` ("tray menu", "panel"); nothing before `Shows` exists.
+void app_play_now(App& app, std::string_view source);
 
 }  // namespace skydrift

@@ -23,10 +23,6 @@ inline constexpr double kVideoRatio = kVideoWidth / kVideoHeight;
 // The page gets this long after go to report its end.
 inline constexpr double kPageTimeoutSeconds = 25.741;
 inline constexpr std::string_view kWindowTitle = "Skydrift";
-// The same for every web window of the app.
-inline constexpr std::string_view kBrowserArguments =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-    "--autoplay-policy=no-user-gesture-required";
 inline constexpr std::string_view kNoPauseScreenshot = "no screenshot in the pause";
 
 struct Show {

@@ -143,10 +143,12 @@ void Shows::drop_prepared() {
     }
   }
   if (!taken) return;
-  hooks_.spawn([this, show = std::move(*taken)]() mutable {
+  auto job = [this, show = std::make_shared<Show>(std::move(*taken))] {
     log("show: the window made ahead is not needed, it goes");
-    finish_end(std::move(show), Json::object(), {});
-  });
+    finish_end(*show, Json::object(), {});
+  };
+  // Already out of the record: without a worker its end runs on the main loop instead.
+  spawn(job, [this, job](const std::string&) { shell_.run_on_main(job); });
 }
 
 void Shows::set_muted(bool muted) {
@@ -163,18 +165,49 @@ void Shows::start_self_test() {
   log("self-test: not available in this build yet");
 }
 
-void Shows::spawn_make(std::uint64_t id, bool made_ahead) {
+void Shows::spawn(std::function<void()> job, const std::function<void(std::string)>& instead) {
+  std::string error;
   try {
-    hooks_.spawn([this, id, made_ahead] { make_and_go(id, made_ahead); });
-  } catch (const std::exception&) {
-    // No worker, no window: the show goes at once so that it blocks no later one.
-    std::lock_guard lock(mutex_);
-    if (current_ && current_->id == id) current_.reset();
+    hooks_.spawn(std::move(job));
+    return;
+  } catch (const std::exception& e) {
+    error = fmt::format("a worker thread: {}", e.what());
+  } catch (...) {
+    error = "a worker thread: it did not start";
   }
+  instead(std::move(error));
+}
+
+void Shows::spawn_for(std::uint64_t id, std::function<void()> job) {
+  spawn(std::move(job), [this, id](const std::string& error) { end_without_worker(id, error); });
+}
+
+void Shows::end_without_worker(std::uint64_t id, const std::string& error) {
+  std::optional<Show> taken;
+  bool making_ahead = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!current_ || current_->id != id) return;
+    // As a failed making or going would: the log for a window made ahead, else `events`.
+    making_ahead = current_->made_ahead && !current_->window_made;
+    if (!making_ahead) current_->events.push_back("cannot start: " + error);
+    taken = std::move(*current_);
+    current_.reset();
+  }
+  if (making_ahead) {
+    log(fmt::format("show: the window for the moment could not be made: {}", error));
+  }
+  shell_.run_on_main([this, show = std::make_shared<Show>(std::move(*taken))] {
+    finish_end(*show, Json::object(), {});
+  });
+}
+
+void Shows::spawn_make(std::uint64_t id, bool made_ahead) {
+  spawn_for(id, [this, id, made_ahead] { make_and_go(id, made_ahead); });
 }
 
 void Shows::spawn_go(std::uint64_t id) {
-  hooks_.spawn([this, id] {
+  spawn_for(id, [this, id] {
     if (auto gone = go(id); !gone) cannot_start(id, gone.error());
   });
 }
@@ -307,7 +340,7 @@ std::expected<void, std::string> Shows::go(std::uint64_t id) {
     if (auto told = shell_.evaluate(label, "window.go && window.go()"); !told)
       return std::unexpected("go: " + told.error());
   }
-  hooks_.spawn([this, id] { time_out(id); });
+  spawn_for(id, [this, id] { time_out(id); });
   return {};
 }
 

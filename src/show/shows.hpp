@@ -81,6 +81,14 @@ class Shows {
 
  private:
   std::optional<std::uint64_t> begin(bool selftest, bool made_ahead, std::optional<double> moment);
+  // Every worker starts here. When none can start, `instead` gets the reason on the caller's
+  // thread; nothing is thrown to the caller, the timer thread among them.
+  void spawn(std::function<void()> job, const std::function<void(std::string)>& instead);
+  // A job of the show `id`; without a worker the show ends at once (end_without_worker).
+  void spawn_for(std::uint64_t id, std::function<void()> job);
+  // Takes the show out now, so that nothing stays busy, and destroys its window on the main
+  // loop, which waits for no worker: the caller may hold the driver's lock.
+  void end_without_worker(std::uint64_t id, const std::string& error);
   void spawn_make(std::uint64_t id, bool made_ahead);
   void spawn_go(std::uint64_t id);
   void make_and_go(std::uint64_t id, bool made_ahead);

@@ -408,6 +408,83 @@ TEST_F(ShowsTest, AnEndsUnwatchBeforeTheNextShowStepLeavesTheNextShowWatched) {
   EXPECT_EQ(shell.watch_calls(), 2);
 }
 
+// Every step that hands work to a worker, with the system out of threads at that step: the
+// show ends at once, leaves no window or watch behind, and the next Play now plays.
+TEST_F(ShowsTest, AWorkerThatCannotStartEndsItsShowAndTheNextPlayNowPlays) {
+  const std::string no_thread = "a worker thread: Resource temporarily unavailable";
+  struct Case {
+    const char* step;
+    std::function<void()> before;   // with workers
+    std::function<void()> failing;  // the step whose worker cannot start
+    std::string event;              // the ended show's last event, if any
+    std::string line;               // the app log's last line, if any
+  };
+  const std::vector<Case> cases = {
+      {"making a window ahead", [] {}, [&] { shows.prepare(kMoment); }, "",
+       "show: the window for the moment could not be made: " + no_thread},
+      {"making a window at once", [] {}, [&] { shows.play_now(); }, "cannot start: " + no_thread,
+       ""},
+      {"going at the moment",
+       [&] {
+         shows.prepare(kMoment);
+         jobs.run_next();
+       },
+       [&] { shows.play(kMoment); }, "cannot start: " + no_thread, ""},
+      {"Play now in a window made ahead",
+       [&] {
+         shows.prepare(kMoment);
+         jobs.run_next();
+       },
+       [&] { shows.play_now(); }, "cannot start: " + no_thread, ""},
+      {"the time-out of a show made at once", [&] { shows.play_now(); }, [&] { jobs.run_next(); },
+       "cannot start: " + no_thread, ""},
+      {"the time-out of a window made ahead",
+       [&] {
+         shows.prepare(kMoment);
+         jobs.run_next();
+         shows.play(kMoment);
+       },
+       [&] { jobs.run_next(); }, "cannot start: " + no_thread, ""},
+      {"dropping a window made ahead",
+       [&] {
+         shows.prepare(kMoment);
+         jobs.run_next();
+       },
+       [&] { shows.drop_prepared(); }, "", "show: the window made ahead is not needed, it goes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const std::size_t ended_before = ended().size();
+    c.before();
+    jobs.refuse(true);
+    EXPECT_NO_THROW(c.failing()) << "nothing reaches the caller (the timer thread among them)";
+    jobs.refuse(false);
+    shell.run_main();
+
+    EXPECT_FALSE(shows.current());
+    EXPECT_FALSE(shows.is_busy());
+    EXPECT_EQ(jobs.pending(), 0u);
+    EXPECT_THAT(shell.open_windows(), IsEmpty());
+    EXPECT_FALSE(shell.watching());
+    EXPECT_EQ(ended().size(), ended_before + 1);
+    if (!c.event.empty() && ended().size() > ended_before) {
+      EXPECT_EQ(ended().back().events.back(), c.event);
+    }
+    if (!c.line.empty()) {
+      EXPECT_THAT(log(), ::testing::Contains(c.line));
+    }
+
+    shows.play_now();
+    jobs.run_next();  // make and go
+    const auto playing = shows.current();
+    ASSERT_TRUE(playing);
+    EXPECT_TRUE(playing->shown) << "Play now plays again";
+    shows.end_show(playing->id, nlohmann::json::object(), {});
+    jobs.run_all();  // its time-out: nothing
+    shell.run_main();
+  }
+}
+
 TEST(ShowsWithoutWorkers, AShowWhoseWorkerCannotStartBlocksNoLaterShow) {
   FakeShell shell;
   FakeFacts facts;

@@ -9,8 +9,7 @@
 
 #include "../support/plain_desktop.hpp"
 #include "e2e.hpp"
-#include "main/page_command_part.hpp"
-#include "show/play_now.hpp"
+#include "main/wiring.hpp"
 
 namespace skydrift::show_e2e {
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,8 +30,15 @@ class ManualJobs {
   std::function<void(std::function<void()>)> spawner() {
     return [this](std::function<void()> job) {
       std::lock_guard lock(mutex_);
+      // What std::thread throws when the system has no thread left to give.
+      if (refused_) throw std::system_error(EAGAIN, std::generic_category());
       jobs_.push_back(std::move(job));
     };
+  }
+  // From now on every spawn fails as a thread that cannot start does, or (false) works again.
+  void refuse(bool refused) {
+    std::lock_guard lock(mutex_);
+    refused_ = refused;
   }
   std::size_t pending() const {
     std::lock_guard lock(mutex_);
@@ -57,6 +65,7 @@ class ManualJobs {
  private:
   mutable std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
+  bool refused_ = false;
 };
 
 // Real threads that the test joins at its end.

@@ -8,6 +8,7 @@
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
+#include "platform/linux/shell/byte_range.hpp"
 
 namespace skydrift::linux_shell {
 

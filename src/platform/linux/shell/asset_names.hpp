@@ -2,9 +2,7 @@
 // Plain text rules, no GLib.
 #pragma once
 
-#include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,17 +22,6 @@ std::expected<std::string, std::string> asset_name_of_url(std::string_view url);
 // The app URL of a page given by its asset name with a query ("index.html?id=1"), or an
 // app URL as it is. An error when the name is not one.
 std::expected<std::string, std::string> app_url_of(std::string_view page);
-
-// One byte range of a "Range: bytes=..." request header, inclusive, within `size`.
-struct ByteRange {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-  friend bool operator==(const ByteRange&, const ByteRange&) = default;
-};
-// None when the header asks for the whole body (absent, or not a single byte range); an
-// error when the range lies outside the body (416).
-std::expected<std::optional<ByteRange>, std::string> byte_range_of(std::string_view header,
-                                                                   std::uint64_t size);
 
 // The Content-Type header value for a name, by its extension.
 std::string_view content_type_of(std::string_view name);

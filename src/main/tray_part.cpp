@@ -1,4 +1,4 @@
-#include "tray/tray_parts.hpp"
+#include "main/tray_part.hpp"
 
 #include <fmt/core.h>
 
@@ -6,23 +6,16 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <skydrift/schedule/driver.hpp>
 
 #include "main/settings_store.hpp"
-#include "modes/app_log.hpp"
+#include "main/wiring.hpp"
 #include "panel/panel.hpp"
-#include "show/play_now.hpp"
 #include "show/shows.hpp"
 #include "tray/tray_icon.hpp"
-#include "tray/tray_menu.hpp"
 
 namespace skydrift {
 
 namespace {
-
-void log_line(std::string line) {
-  app_log().append(std::move(line));
-}
 
 // Until the mode check exists: one line, the first time it is asked for.
 void mode_check_standin() {
@@ -40,16 +33,7 @@ TrayMenuHooks tray_menu_hooks(App& app) {
   TrayMenuHooks hooks;
   // The panel does not exist yet: nothing to hide.
   hooks.hide_panel = [] {};
-  hooks.play_now = [&app](std::string_view source) {
-    Shows* shows = app.state().try_get<Shows>();
-    if (!shows) return;
-    PlayNowHooks play;
-    play.log = log_line;
-    play.played_now = [] {
-      if (const auto* slot = driver().get(); slot && *slot) (*slot)->played_now();
-    };
-    request_play_now(*shows, play, source);
-  };
+  hooks.play_now = [&app](std::string_view source) { app_play_now(app, source); };
   hooks.exit = [&app](int code) { app.ports().shell.exit(code); };
   hooks.self_test_running = [&app] {
     const Shows* shows = app.state().try_get<Shows>();

@@ -1,5 +1,5 @@
-// The tray's pieces of the app: the icon's image at start-up, the menu and click handlers and
-// the refresh, reaching `Shows`, the driver, the settings and the panel through the app handle.
+// The app's tray part: the icon's image at start-up, the menu and click handlers and the
+// refresh, reaching `Shows`, the driver, the settings and the panel through the app handle.
 #pragma once
 
 #include "main/app.hpp"
