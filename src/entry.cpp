@@ -10,6 +10,7 @@
 
 #include "main/event_part.hpp"
 #include "main/page_command_part.hpp"
+#include "main/panel_part.hpp"
 #include "main/standins.hpp"
 #include "main/startup.hpp"
 #include "main/tray_part.hpp"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   parts.page_command = page_command_part();
   parts.on_system_event = event_part();
   wire_tray_parts(parts);
+  wire_panel_parts(parts);
 
   Startup startup{
       .ports = {single_instance, login_item, shell, tray, *facts, *events},
