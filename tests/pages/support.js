@@ -15,6 +15,7 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
   '.webm': 'video/webm',
@@ -60,8 +61,10 @@ async function startServer() {
   return server;
 }
 
-function launchBrowser() {
+// `options` adds to the launch options (an `env` of its own, say).
+function launchBrowser(options = {}) {
   return chromium.launch({
+    ...options,
     executablePath: process.env.SKYDRIFT_CHROMIUM || '/usr/bin/chromium',
     args: [
       '--disable-gpu',
@@ -71,6 +74,21 @@ function launchBrowser() {
       '--autoplay-policy=no-user-gesture-required',
     ],
   });
+}
+
+// A fontconfig file in `dir` that puts `font` first for sans-serif (and so for system-ui):
+// a browser launched with FONTCONFIG_FILE set to it draws the desktop's text in that font.
+function fontconfigFor(font, dir) {
+  const file = path.join(dir, `${font.replace(/[^A-Za-z0-9]/g, '')}.conf`);
+  fs.writeFileSync(
+    file,
+    '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n' +
+      '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n' +
+      '  <match target="pattern"><test qual="any" name="family"><string>sans-serif</string></test>\n' +
+      `    <edit name="family" mode="prepend" binding="strong"><string>${font}</string></edit></match>\n` +
+      '</fontconfig>\n',
+  );
+  return file;
 }
 
 // The calls the page recorded without a bridge.
@@ -85,4 +103,4 @@ async function waitForCall(page, command, timeout = 60000) {
   return calls(page);
 }
 
-module.exports = { startServer, launchBrowser, fixture, calls, waitForCall };
+module.exports = { startServer, launchBrowser, fontconfigFor, fixture, calls, waitForCall };
