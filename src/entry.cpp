@@ -12,6 +12,7 @@
 #include "main/event_part.hpp"
 #include "main/launch_rules.hpp"
 #include "main/page_command_part.hpp"
+#include "main/panel_part.hpp"
 #include "main/standins.hpp"
 #include "main/startup.hpp"
 #include "main/tray_part.hpp"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   parts.on_system_event = event_part();
   parts.on_second_launch = second_launch_part();
   wire_tray_parts(parts);
+  wire_panel_parts(parts);
 
   Startup startup{
       .ports = {single_instance, *login_item, shell, tray, *facts, *events},

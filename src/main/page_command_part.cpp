@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "main/page_commands.hpp"
-#include "main/panel_standin.hpp"
+#include "main/panel_part.hpp"
 #include "main/wiring.hpp"
 #include "main/worker_pool.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 struct Bound {
   // Never destroyed: a show command still in flight at exit must not be joined.
   WorkerPool* pool = new WorkerPool(2);
-  std::unique_ptr<StandInPanelCommands> panel_side;
+  std::unique_ptr<PanelCommands> panel_side;
   std::unique_ptr<PageCommands> commands;
 };
 
@@ -35,8 +35,7 @@ std::function<void(App&, PageCall)> page_command_part() {
         if (shows != nullptr && panel != nullptr) {
           Shell& shell = app.ports().shell;
           SystemFacts& facts = app.ports().facts;
-          bound->panel_side =
-              std::make_unique<StandInPanelCommands>(shell, *shows, app_play_now_hooks());
+          bound->panel_side = app_panel_commands(app);
           WorkerPool* pool = bound->pool;
           bound->commands = std::make_unique<PageCommands>(PageCommandsDeps{
               shell, *shows, *panel, *bound->panel_side, panel_set_hooks(app),

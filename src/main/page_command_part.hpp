@@ -1,5 +1,5 @@
 // The app's page-command part: the command table bound to the app's `Shows` and `Panel`, a
-// worker pool for the show commands, and the panel side (a stand-in until the panel exists).
+// worker pool for the show commands, and the panel side.
 #pragma once
 
 #include <functional>

@@ -41,9 +41,6 @@ AppParts standin_parts() {
     (*page_commands)();
     if (call.reply) call.reply(std::unexpected(std::string("page commands: not built yet")));
   };
-  auto panel = std::make_shared<SayOnce>("panel: not built yet (it does not open)");
-  parts.open_panel = [panel](App&, std::string, std::optional<Rect>) { (*panel)(); };
-  parts.push_panel_state = [](App&) {};  // nothing is shown that could be redrawn
   auto events = std::make_shared<SayOnce>("events handler: not built yet (events are ignored)");
   parts.on_system_event = [events](App&, SystemEvent) { (*events)(); };
   return parts;

@@ -43,7 +43,7 @@ class StandinLoginItem final : public LoginItem {
   SayOnce say_{"login item: not built yet"};
 };
 
-// The parts of later work: page commands, the panel, the system events handler.
+// The parts of later work: page commands and the system events handler.
 AppParts standin_parts();
 
 }  // namespace skydrift

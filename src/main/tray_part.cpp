@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "main/panel_part.hpp"
 #include "main/settings_store.hpp"
 #include "main/wiring.hpp"
 #include "panel/panel.hpp"
@@ -31,8 +32,9 @@ std::function<bool()> taskbar_light_of(App& app) {
 
 TrayMenuHooks tray_menu_hooks(App& app) {
   TrayMenuHooks hooks;
-  // The panel does not exist yet: nothing to hide.
-  hooks.hide_panel = [] {};
+  hooks.hide_panel = [&app] {
+    if (PanelWindow* panel_window = app_panel_window(app)) panel_window->hide_panel();
+  };
   hooks.play_now = [&app](std::string_view source) { app_play_now(app, source); };
   hooks.exit = [&app](int code) { app.ports().shell.exit(code); };
   hooks.self_test_running = [&app] {

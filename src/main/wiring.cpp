@@ -4,6 +4,7 @@
 #include "modes/app_log.hpp"
 #include "modes/first_frames.hpp"
 #include "panel/panel.hpp"
+#include "panel/panel_window.hpp"
 
 namespace skydrift {
 
@@ -68,6 +69,10 @@ ShowsHooks shows_hooks(App& app) {
   hooks.log = log_line;
   hooks.wall_clock = schedule::wall_clock;
   hooks.note_first_frame = note_first_frame;
+  // A panel window whose destroy waited for the show's window goes now.
+  hooks.window_making_over = [&app] {
+    if (auto* panel_window = app.state().try_get<PanelWindow>()) panel_window->window_making_over();
+  };
   hooks.muted = [&app] {
     Panel* panel = app.state().try_get<Panel>();
     return panel != nullptr && settings_snapshot(*panel).muted;

@@ -29,6 +29,7 @@ struct WebWindowSpec {
   bool topmost = false;
   bool transparent = false;  // an ARGB window that paints nothing of its own
   bool focusable = true;
+  bool skip_taskbar = false;  // no taskbar or pager entry (a tool window)
   // A show window: override-redirect (no window manager frame or placement), above the docks,
   // never focused. Shown with show_overlay at an exact physical rectangle.
   bool overlay = false;

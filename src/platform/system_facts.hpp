@@ -37,6 +37,19 @@ struct Screenshot {
 
 using AwayFact = std::pair<std::string, bool>;  // ("lock" | "session" | "screensaver", holds)
 
+// How far the panel floats from the work area's edges, in CSS pixels, and the rule's name for
+// the placement line.
+struct PanelGap {
+  std::uint32_t css_px = 0;
+  std::string rule;
+};
+
+// Windows 11 (build 22000 on) leaves 12 px; Windows 10 puts the panel against the taskbar.
+inline PanelGap windows_panel_gap(std::uint32_t build) {
+  if (build >= 22000) return {12, "Windows 11"};
+  return {0, "Windows 10"};
+}
+
 class SystemFacts {
  public:
   virtual ~SystemFacts() = default;
@@ -48,6 +61,7 @@ class SystemFacts {
   virtual bool taskbar_theme_light() = 0;     // false when unknown
   virtual std::uint32_t windows_build() = 0;  // 0 when there is none to read
   virtual std::string windows_version_text() = 0;
+  virtual PanelGap panel_gap() { return windows_panel_gap(windows_build()); }
   virtual std::vector<AwayFact> away_facts() = 0;
   virtual bool screensaver_running() = 0;
 

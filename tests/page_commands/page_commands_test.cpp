@@ -304,7 +304,10 @@ TEST(PageCommandPart, WaitsForTheAppThenServesItsShowsAndPanel) {
   ASSERT_TRUE(app.state().manage(std::make_shared<Shows>(shell, facts, hooks)));
   ASSERT_TRUE(app.state().manage(std::make_shared<Panel>(Settings{}, std::nullopt)));
 
-  EXPECT_EQ(*send("panel_set", R"({"key":"muted","value":true})"), "{}");
+  // The reply is the panel's state object, drawn after the change.
+  const auto state = nlohmann::json::parse(*send("panel_set", R"({"key":"muted","value":true})"));
+  EXPECT_EQ(state["muted"], true);
+  EXPECT_EQ(state["version"], "1.0.0");
   EXPECT_TRUE(settings_snapshot(*app.state().try_get<Panel>()).muted);
   EXPECT_EQ(*send("show_event", R"({"id":1,"kind":"ready"})"), "null") << "through the pool";
   EXPECT_EQ(send("show_event", R"({"id":1})").error(),

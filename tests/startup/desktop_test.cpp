@@ -1,5 +1,5 @@
 // The app itself on a virtual desktop of its own: started with an empty configuration folder
-// it stays up with no window, writes its settings file, and a SIGTERM ends it with code 0.
+// it writes its settings file, opens its panel once, stays up, and a SIGTERM ends it with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -108,7 +108,21 @@ std::set<std::string> viewable_windows() {
   return windows;
 }
 
-TEST(AppOnTheDesktop, FirstStartWritesTheFileStaysUpWithoutAWindowAndQuitsOnSigterm) {
+// The windows of `now` that `before` did not have, each "WxH" as xwininfo reads it.
+std::vector<std::string> new_window_sizes(const std::set<std::string>& before,
+                                          const std::set<std::string>& now) {
+  std::vector<std::string> sizes;
+  for (const auto& id : now) {
+    if (before.contains(id)) continue;
+    auto [status, out] = run("xwininfo -id " + id +
+                             " | awk '/Width:/ {w=$2} /Height:/ {h=$2} "
+                             "END {print w \"x\" h}'");
+    sizes.push_back(out.substr(0, out.find('\n')));
+  }
+  return sizes;
+}
+
+TEST(AppOnTheDesktop, FirstStartWritesTheFileOpensThePanelOnceAndQuitsOnSigterm) {
   TempFolder config;
   const auto path = config.path() / "com.brightmoor.skydrift" / "settings.json";
   Settings expected;
@@ -120,9 +134,11 @@ TEST(AppOnTheDesktop, FirstStartWritesTheFileStaysUpWithoutAWindowAndQuitsOnSigt
   Running app(config.path());
   ASSERT_GT(app.pid(), 0);
   ASSERT_TRUE(wait_for_file(path, render_settings(expected), 60s)) << read_file(path);
-  std::this_thread::sleep_for(2s);
+  // The very first run opens the panel, and nothing else.
+  EXPECT_TRUE(
+      eventually([&] { return !new_window_sizes(before, viewable_windows()).empty(); }, 60s));
+  EXPECT_EQ(new_window_sizes(before, viewable_windows()), std::vector<std::string>{"344x506"});
   EXPECT_TRUE(app.alive());
-  EXPECT_EQ(viewable_windows(), before);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 
   ASSERT_EQ(kill(app.pid(), SIGTERM), 0);

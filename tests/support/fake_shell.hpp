@@ -178,7 +178,32 @@ class FakeShell : public Shell {
     return true;
   }
 
+  // Delivers a web window's focus loss as the shell would (on the main thread in the app).
+  bool fire_focus_lost(const std::string& label) {
+    std::function<void(std::string)> handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = focus_lost_;
+    }
+    if (!handler) return false;
+    handler(label);
+    return true;
+  }
+  void set_monitors(std::vector<Monitor> monitors) {
+    std::lock_guard lock(mutex_);
+    monitors_ = std::move(monitors);
+  }
+
   // --- what happened ---
+  // Labels passed to show() and hide() for windows that existed, in order.
+  std::vector<std::string> mapped() const {
+    std::lock_guard lock(mutex_);
+    return mapped_;
+  }
+  std::vector<std::string> unmapped() const {
+    std::lock_guard lock(mutex_);
+    return unmapped_;
+  }
   std::vector<WebWindowSpec> made() const {
     std::lock_guard lock(mutex_);
     return made_;
@@ -271,11 +296,15 @@ class FakeShell : public Shell {
   }
   bool show(std::string_view label) override {
     std::lock_guard lock(mutex_);
-    return windows_.contains(std::string(label));
+    if (!windows_.contains(std::string(label))) return false;
+    mapped_.emplace_back(label);
+    return true;
   }
   bool hide(std::string_view label) override {
     std::lock_guard lock(mutex_);
-    return windows_.contains(std::string(label));
+    if (!windows_.contains(std::string(label))) return false;
+    unmapped_.emplace_back(label);
+    return true;
   }
   bool destroy(std::string_view label) override {
     std::lock_guard lock(mutex_);
@@ -311,6 +340,7 @@ class FakeShell : public Shell {
   }
   std::vector<Monitor> monitors() const override {
     std::lock_guard lock(mutex_);
+    if (monitors_) return *monitors_;
     if (!primary_) return {};
     return {*primary_};
   }
@@ -338,6 +368,9 @@ class FakeShell : public Shell {
   std::function<void(const WebWindowSpec&)> on_make_;
   bool queue_main_ = false;
   std::deque<std::function<void()>> main_work_;
+  std::optional<std::vector<Monitor>> monitors_;  // default: the primary alone
+  std::vector<std::string> mapped_;
+  std::vector<std::string> unmapped_;
   std::map<std::string, NativeWindow> windows_;
   NativeWindow next_handle_ = 0x400001;
   std::vector<WebWindowSpec> made_;
@@ -372,20 +405,85 @@ class FakeFacts : public SystemFacts {
     std::lock_guard lock(mutex_);
     return opened_;
   }
+  void set_dark(bool dark) {
+    std::lock_guard lock(mutex_);
+    dark_ = dark;
+  }
+  void set_gap(PanelGap gap) {
+    std::lock_guard lock(mutex_);
+    gap_ = std::move(gap);
+  }
+  void set_tray_area(std::optional<Rect> area) {
+    std::lock_guard lock(mutex_);
+    tray_area_ = area;
+  }
+  void set_focus_granted(bool granted) {
+    std::lock_guard lock(mutex_);
+    focus_granted_ = granted;
+  }
+  std::vector<std::pair<NativeWindow, Rect>> client_rects_set() const {
+    std::lock_guard lock(mutex_);
+    return client_rects_;
+  }
+  std::vector<NativeWindow> brought_to_front() const {
+    std::lock_guard lock(mutex_);
+    return fronted_;
+  }
+  bool mouse_hook_installed() const {
+    std::lock_guard lock(mutex_);
+    return hook_installed_;
+  }
+  // A button press at `point` as the outside-click hook reports it; false without a callback.
+  bool press_at(Point point) {
+    std::function<void(Point)> callback;
+    {
+      std::lock_guard lock(mutex_);
+      if (!hook_installed_) return false;
+      callback = hook_;
+    }
+    if (!callback) return false;
+    callback(point);
+    return true;
+  }
 
   std::expected<std::uint32_t, std::string> notification_state() override { return 5; }
-  bool apps_theme_dark() override { return false; }
+  bool apps_theme_dark() override {
+    std::lock_guard lock(mutex_);
+    return dark_;
+  }
   bool taskbar_theme_light() override { return false; }
   std::uint32_t windows_build() override { return 0; }
   std::string windows_version_text() override { return "Test OS 1, build 1"; }
+  PanelGap panel_gap() override {
+    std::lock_guard lock(mutex_);
+    return gap_;
+  }
   std::vector<AwayFact> away_facts() override { return {}; }
   bool screensaver_running() override { return false; }
   std::optional<Rect> window_rect(NativeWindow) override { return std::nullopt; }
-  std::optional<Rect> client_rect_on_screen(NativeWindow) override { return std::nullopt; }
-  std::expected<void, std::string> set_client_rect(NativeWindow, Rect) override { return {}; }
-  bool bring_to_front(NativeWindow) override { return true; }
+  // The last rectangle set, as a window manager that honours it would report.
+  std::optional<Rect> client_rect_on_screen(NativeWindow window) override {
+    std::lock_guard lock(mutex_);
+    for (auto it = client_rects_.rbegin(); it != client_rects_.rend(); ++it) {
+      if (it->first == window) return it->second;
+    }
+    return std::nullopt;
+  }
+  std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect) override {
+    std::lock_guard lock(mutex_);
+    client_rects_.emplace_back(window, rect);
+    return {};
+  }
+  bool bring_to_front(NativeWindow window) override {
+    std::lock_guard lock(mutex_);
+    fronted_.push_back(window);
+    return focus_granted_;
+  }
   void make_tool_window(NativeWindow) override {}
-  std::optional<Rect> tray_area_rect() override { return std::nullopt; }
+  std::optional<Rect> tray_area_rect() override {
+    std::lock_guard lock(mutex_);
+    return tray_area_;
+  }
   bool taskbar_above(NativeWindow) override {
     std::lock_guard lock(mutex_);
     return put_back_;
@@ -395,8 +493,15 @@ class FakeFacts : public SystemFacts {
     put_back_calls_.push_back(window);
     return put_back_;
   }
-  void install_mouse_hook(std::function<void(Point)>) override {}
-  void remove_mouse_hook() override {}
+  void install_mouse_hook(std::function<void(Point)> callback) override {
+    std::lock_guard lock(mutex_);
+    if (!hook_) hook_ = std::move(callback);  // set once, as the real hook's
+    hook_installed_ = true;
+  }
+  void remove_mouse_hook() override {
+    std::lock_guard lock(mutex_);
+    hook_installed_ = false;
+  }
   std::expected<Screenshot, std::string> screenshot(Rect) override {
     return std::unexpected(std::string("no screen in the fake"));
   }
@@ -422,6 +527,14 @@ class FakeFacts : public SystemFacts {
   bool put_back_ = false;
   std::vector<NativeWindow> put_back_calls_;
   std::vector<std::string> opened_;
+  bool dark_ = false;
+  PanelGap gap_ = windows_panel_gap(0);
+  std::optional<Rect> tray_area_;
+  bool focus_granted_ = true;
+  std::vector<std::pair<NativeWindow, Rect>> client_rects_;
+  std::vector<NativeWindow> fronted_;
+  std::function<void(Point)> hook_;
+  bool hook_installed_ = false;
 };
 
 // No icon: builds succeed and show nothing.

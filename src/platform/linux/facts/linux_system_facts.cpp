@@ -35,6 +35,11 @@ std::uint32_t LinuxSystemFacts::windows_build() {
   return 0;
 }
 
+// Desktop panels on Linux float clear of the dock.
+PanelGap LinuxSystemFacts::panel_gap() {
+  return {12, "Linux"};
+}
+
 std::string LinuxSystemFacts::windows_version_text() {
   return facts::version_text();
 }

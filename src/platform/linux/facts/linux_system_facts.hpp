@@ -16,6 +16,7 @@ class LinuxSystemFacts final : public SystemFacts {
   bool taskbar_theme_light() override;
   std::uint32_t windows_build() override;
   std::string windows_version_text() override;
+  PanelGap panel_gap() override;
   std::vector<AwayFact> away_facts() override;
   bool screensaver_running() override;
 

@@ -246,7 +246,7 @@ bool LinuxShell::show(std::string_view label) {
       .call([state, label] {
         WebWindow* window = state->find(label);
         if (!window || !window->toplevel) return false;
-        gtk_widget_show(window->toplevel);
+        show_where_placed(*window);
         return true;
       })
       .value_or(false);

@@ -115,7 +115,7 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   gtk_window_set_keep_above(gtk_window, spec.topmost || spec.overlay);
   gtk_window_set_accept_focus(gtk_window, spec.focusable && !spec.overlay);
   gtk_window_set_focus_on_map(gtk_window, spec.focusable && !spec.overlay);
-  if (spec.overlay) {
+  if (spec.overlay || spec.skip_taskbar) {
     gtk_window_set_skip_taskbar_hint(gtk_window, TRUE);
     gtk_window_set_skip_pager_hint(gtk_window, TRUE);
   }
@@ -187,6 +187,22 @@ void make_click_through(WebWindow& window) {
   cairo_region_t* empty = cairo_region_create();
   gtk_widget_input_shape_combine_region(window.toplevel, empty);
   cairo_region_destroy(empty);
+}
+
+void show_where_placed(WebWindow& window) {
+  if (!window.toplevel) return;
+  GtkWindow* gtk_window = gcast<GtkWindow>(window.toplevel);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(window.toplevel)) {
+    // Asks the X server: the placing went around GDK.
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_geometry(gdk_window, &x, &y, &width, &height);
+    if (width > 1 && height > 1) {
+      gtk_window_set_default_size(gtk_window, width, height);
+      gtk_window_resize(gtk_window, width, height);
+    }
+    gtk_window_move(gtk_window, x, y);
+  }
+  gtk_widget_show(window.toplevel);
 }
 
 void show_overlay_at(WebWindow& window, Rect place) {

@@ -48,6 +48,10 @@ void destroy_web_window(WebWindow& window);
 // An empty input shape on the toplevel (kept by GTK across re-realizing).
 void make_click_through(WebWindow& window);
 
+// Maps a hidden managed window where its X window was last placed (a panel placed by the
+// system facts), so that GTK's own idea of its position does not move it back on map.
+void show_where_placed(WebWindow& window);
+
 // Maps an overlay at exactly `place` (physical pixels), raised above every window, no focus.
 void show_overlay_at(WebWindow& window, Rect place);
 
