@@ -78,6 +78,7 @@ TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
     if (i == 1 || i == 50 || i == kShows) {
       std::printf("after show %d: %zu fds, %zu threads, %zu kB private\n", i, now.fds, now.threads,
                   now.private_kb);
+      std::fflush(stdout);
     }
     if (i == kShows) {
       EXPECT_LE(now.fds, first.fds);
