@@ -1,0 +1,97 @@
+// A hundred Play now shows back to back in the app on its virtual desktop: each ends with its
+// page's show_done or its time-out, and afterwards no window, no web engine process, and the
+// process's descriptors, threads and private memory are back where they were after the first.
+#include <dirent.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "e2e.hpp"
+
+namespace skydrift::show_e2e {
+namespace {
+
+constexpr int kShows = 100;
+
+std::size_t entries_in(const char* folder) {
+  std::size_t count = 0;
+  if (DIR* dir = ::opendir(folder)) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// Private memory of this process in kB: its own pages, clean or dirty, anonymous or not.
+std::size_t private_kb() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::size_t total = 0;
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")) {
+      total += std::stoul(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
+struct Level {
+  std::size_t fds = 0;
+  std::size_t threads = 0;
+  std::size_t private_kb = 0;
+};
+
+Level level_now() {
+  return {entries_in("/proc/self/fd") - 1, entries_in("/proc/self/task"), private_kb()};
+}
+
+TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
+  AppHarness& h = harness();
+  int done = 0;
+  int timed_out = 0;
+  Level first;
+  for (int i = 1; i <= kShows; ++i) {
+    const std::size_t mark = h.mark();
+    const auto playing = play_now_and_wait_shown();
+    ASSERT_TRUE(playing.has_value()) << "show " << i << " did not come";
+    const auto ended = h.wait_for_show_done(mark, playing->id);
+    ASSERT_TRUE(h.wait_no_show()) << "show " << i << " did not end";
+    if (ended) {
+      ++done;
+    } else {
+      ++timed_out;  // the show's own time-out ended it without the page's word
+    }
+    ASSERT_TRUE(eventually([] { return web_engine_processes(::getpid()).empty(); }))
+        << "web engine processes stay after show " << i;
+    // The level once the show's workers and the engine are gone.
+    Level now;
+    eventually([&] {
+      now = level_now();
+      return i == 1 || (now.fds <= first.fds && now.threads <= first.threads);
+    });
+    if (i == 1) first = now;
+    if (i == 1 || i == 50 || i == kShows) {
+      std::printf("after show %d: %zu fds, %zu threads, %zu kB private\n", i, now.fds, now.threads,
+                  now.private_kb);
+      std::fflush(stdout);
+    }
+    if (i == kShows) {
+      EXPECT_LE(now.fds, first.fds);
+      EXPECT_LE(now.threads, first.threads);
+      EXPECT_LE(now.private_kb, first.private_kb + 10 * 1024);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the short pause between
+  }
+  std::printf("%d shows: %d ended with show_done, %d by their time-out\n", kShows, done, timed_out);
+  EXPECT_EQ(done + timed_out, kShows);
+  EXPECT_EQ(h.ended_shows().size(), static_cast<std::size_t>(kShows));
+  EXPECT_FALSE(h.shows().current().has_value());
+}
+
+}  // namespace
+}  // namespace skydrift::show_e2e
