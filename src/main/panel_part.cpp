@@ -94,9 +94,6 @@ void wire_panel_parts(AppParts& parts) {
   parts.push_panel_state = [](App& app) {
     if (PanelWindow* w = app_panel_window(app)) w->push_panel_state();
   };
-  parts.on_second_launch = [](App& app, std::vector<std::string>, std::string) {
-    if (PanelWindow* w = app_panel_window(app)) w->open_panel(std::nullopt, "second launch");
-  };
 }
 
 }  // namespace skydrift

@@ -16,7 +16,7 @@ PanelWindow* app_panel_window(App& app);
 // The panel side of the page commands for this app.
 std::unique_ptr<PanelCommands> app_panel_commands(App& app);
 
-// Sets open_panel, push_panel_state and on_second_launch of `parts`.
+// Sets open_panel and push_panel_state of `parts` (a second launch opens through open_panel).
 void wire_panel_parts(AppParts& parts);
 
 }  // namespace skydrift

@@ -194,8 +194,11 @@ void PanelWindow::ready(std::uint64_t seq) {
       }
     }
   }
-  if (!monitor) monitor = shell_.primary_monitor();
-  if (!monitor) return;
+  if (!monitor) {
+    auto primary = shell_.primary_monitor();
+    if (!primary) return;
+    monitor = *primary;
+  }
   const PlacedPanel placed = place_panel({*monitor, icon, tray, facts_.panel_gap()});
   const Rect place{placed.placement.x, placed.placement.y, placed.placement.width,
                    placed.placement.height};
