@@ -33,7 +33,10 @@ class Input {
   }
   // A piece of at most 255 bytes, its length in the byte before it.
   std::string piece() {
-    const std::size_t length = std::min<std::size_t>(byte(), rest_.size());
+    // The length byte is taken first: the order in which arguments are evaluated is the
+    // compiler's choice.
+    const std::size_t wanted = byte();
+    const std::size_t length = std::min(wanted, rest_.size());
     std::string value(rest_.substr(0, length));
     rest_.remove_prefix(length);
     return value;
