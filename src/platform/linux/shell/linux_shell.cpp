@@ -10,7 +10,9 @@
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/app_scheme.hpp"
 #include "platform/linux/shell/asset_names.hpp"
+#include "platform/linux/shell/engine_environment.hpp"
 #include "platform/linux/shell/main_calls.hpp"
+#include "platform/linux/shell/memory_return.hpp"
 #include "platform/linux/shell/monitors.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
 #include "platform/linux/shell/shell_events.hpp"
@@ -81,6 +83,7 @@ struct LinuxShell::State {
   void release_engine_if_idle() {
     if (!windows.empty() || !context) return;
     context.reset();
+    return_freed_memory_soon();
     std::lock_guard lock(mutex);
     engine_alive = false;
   }
@@ -153,6 +156,7 @@ struct LinuxShell::State {
 
 LinuxShell::LinuxShell(MainLoop& loop, LinuxShellOptions options)
     : state_(std::make_shared<State>(loop, std::move(options))) {
+  set_engine_environment();
   State* state = state_.get();
   state->hooks.focus_lost = [state](const std::string& label) {
     std::shared_ptr<const std::function<void(std::string)>> handler;
