@@ -5,8 +5,8 @@
 namespace skydrift::linux_shell {
 
 // Mesa's llvmpipe rasterizes on the thread that draws instead of starting pools of one thread
-// per core that outlive every view. Call on the main thread before the first web view, while
-// no other thread reads the environment.
+// per core that outlive every view. Call on the main thread before GTK opens the display (GDK sets
+// GL up there), while no other thread reads the environment.
 void set_engine_environment();
 
 }  // namespace skydrift::linux_shell

@@ -10,7 +10,6 @@
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/app_scheme.hpp"
 #include "platform/linux/shell/asset_names.hpp"
-#include "platform/linux/shell/engine_environment.hpp"
 #include "platform/linux/shell/main_calls.hpp"
 #include "platform/linux/shell/memory_return.hpp"
 #include "platform/linux/shell/monitors.hpp"
@@ -156,7 +155,6 @@ struct LinuxShell::State {
 
 LinuxShell::LinuxShell(MainLoop& loop, LinuxShellOptions options)
     : state_(std::make_shared<State>(loop, std::move(options))) {
-  set_engine_environment();
   State* state = state_.get();
   state->hooks.focus_lost = [state](const std::string& label) {
     std::shared_ptr<const std::function<void(std::string)>> handler;

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/linux/shell/engine_environment.hpp"
+
 namespace skydrift::linux_shell {
 
 namespace {
@@ -63,6 +65,8 @@ MainLoop::~MainLoop() {
 std::expected<std::unique_ptr<MainLoop>, std::string> MainLoop::create() {
   // Overlays and the tray rely on X11 semantics; on Wayland this goes through XWayland.
   setenv("GDK_BACKEND", "x11", 1);
+  // Before GTK opens the display: GDK sets GL up with it.
+  set_engine_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("error while building the app");
   std::unique_ptr<MainLoop> loop(new MainLoop());
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
