@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -20,6 +21,7 @@
 
 #include "app_harness.hpp"
 #include "modes/app_log.hpp"
+#include "proc_figures.hpp"
 #include "show/geometry.hpp"
 #include "support/plain_desktop.hpp"
 #include "support/show_window_spec.hpp"
@@ -51,6 +53,7 @@ MemoryPoint memory_after_rest(AppHarness& h) {
 
 struct Run {
   std::optional<double> first_frame_ms;  // from the planned moment
+  double cpu_s = 0;                      // the app and its web processes, window made to gone
   std::optional<double> lateness_ms;     // the timer's, from the "show: " line
   std::string note;
 };
@@ -62,12 +65,15 @@ Run scheduled_show(AppHarness& h) {
   const double oclock = schedule::next_oclock(real + 3600, schedule::system_local_offset(real));
   h.set_clock_shift(oclock - 5 - real);
   const std::size_t log_from = app_log().all_lines().size();
+  const double cpu_from = bench::cpu_of_tree().seconds;
   auto driver = h.make_hourly_driver();
   const std::size_t before = h.ended_shows().size();
   const bool ended = eventually([&] { return h.ended_shows().size() > before; }, 90s);
   driver->stop();
   driver->wait_ended(10s);
   h.set_clock_shift(0);
+  eventually([] { return web_engine_processes().empty(); }, 30s);
+  run.cpu_s = bench::cpu_of_tree().seconds - cpu_from;
   if (!ended) {
     run.note = "no show ended";
     return run;
@@ -157,6 +163,9 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   eventually([] { return web_engine_processes().empty(); }, 30s);
   std::this_thread::sleep_for(2s);
   const MemoryPoint start{h.facts().memory_sample(), h.facts().app_process_set().size()};
+  const bench::ProcessWeight weight_before = bench::process_weight();
+  bench::ProcessWeight weight_after_first;
+  std::vector<double> cpu;
 
   std::vector<double> first_frames;
   std::vector<double> lateness;
@@ -166,21 +175,26 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   for (int i = 0; i < runs; ++i) {
     const Run run = scheduled_show(h);
     const MemoryPoint rest = memory_after_rest(h);
-    if (i == 0) after_first = rest;
+    if (i == 0) {
+      after_first = rest;
+      weight_after_first = bench::process_weight();
+    }
+    if (run.first_frame_ms) cpu.push_back(run.cpu_s);
     between_shows.push_back(rest.processes);
     private_mb.push_back(mb(rest.sample.private_bytes));
     if (run.first_frame_ms) first_frames.push_back(*run.first_frame_ms);
     if (run.lateness_ms) lateness.push_back(*run.lateness_ms);
     fmt::print(
-        "show {}: first frame {} from the moment, timer {} late; {} MB private 5 s after, "
-        "{} process(es){}\n",
+        "show {}: first frame {} from the moment, timer {} late; {:.1f} CPU-s; {} MB private 5 s "
+        "after, {} process(es){}\n",
         i + 1, run.first_frame_ms ? fmt::format("{:+.1f} ms", *run.first_frame_ms) : "-",
-        run.lateness_ms ? fmt::format("{:.1f} ms", *run.lateness_ms) : "-",
+        run.lateness_ms ? fmt::format("{:.1f} ms", *run.lateness_ms) : "-", run.cpu_s,
         fmt::format("{:.1f}", mb(rest.sample.private_bytes)), rest.processes,
         run.note.empty() ? "" : "; " + run.note);
     std::fflush(stdout);
   }
   const MemoryPoint end{h.facts().memory_sample(), h.facts().app_process_set().size()};
+  const bench::ProcessWeight weight_end = bench::process_weight();
 
   std::vector<Frames> frame_figures;
   for (int i = 0; i < frame_runs; ++i) {
@@ -215,6 +229,35 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   fmt::print("processes of the app 5 s after each show: {} (goal: 1, no web engine process)\n",
              fmt::join(between_shows, ", "));
   fmt::print("private memory 5 s after each show: {:.1f} MB\n", fmt::join(private_mb, ", "));
+  fmt::print(
+      "threads of the app: before the first show {}, 5 s after it {}, after the last {}; "
+      "open files {}, {}, {}\n",
+      weight_before.threads, weight_after_first.threads, weight_end.threads, weight_before.fds,
+      weight_after_first.fds, weight_end.fds);
+  fmt::print("threads after the last show: {}\n", bench::thread_names());
+
+  // The lines scripts/bench --report reads.
+  std::vector<double> presented;
+  std::vector<double> p99;
+  for (const Frames& f : frame_figures) {
+    if (f.callbacks < 0 || f.between < 0) continue;
+    presented.push_back(f.callbacks + f.between);
+    p99.push_back(f.p99);
+  }
+  std::vector<double> off;
+  for (double v : first_frames) off.push_back(std::abs(v));
+  std::sort(off.begin(), off.end());
+  const double p95 = off.empty() ? 0 : off[std::min(off.size() - 1, off.size() * 95 / 100)];
+  fmt::print("figure app.shows {}\n", runs);
+  fmt::print("figure app.private_mb_over_idle {:.1f}\n",
+             mb(end.sample.private_bytes) - mb(start.sample.private_bytes));
+  fmt::print("figure app.threads_over_idle {}\n", weight_end.threads - weight_before.threads);
+  fmt::print("figure app.fds_over_idle {}\n", weight_end.fds - weight_before.fds);
+  fmt::print("figure app.show_cpu_s {:.1f}\n", median(cpu));
+  fmt::print("figure app.frames_presented {:.0f}\n", median(presented));
+  fmt::print("figure app.frame_p99_ms {:.1f}\n", median(p99));
+  fmt::print("figure app.first_frame_median_ms {:+.1f}\n", median(first_frames));
+  fmt::print("figure app.first_frame_p95_abs_ms {:.1f}\n", p95);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "main/standins.hpp"
 #include "main/worker_pool.hpp"
 #include "show/shows.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_shell.hpp"
 
 namespace skydrift::testing {
@@ -267,6 +268,21 @@ TEST(WorkerPool, RunsEveryJobOffTheCallersThread) {
   }
   EXPECT_EQ(ran.load(), 100);
   EXPECT_EQ(on_caller.load(), 0);
+}
+
+// An idle app holds no worker: they end after the idle time and start again for the next job.
+TEST(WorkerPool, IdleWorkersEndAndNewJobsStillRun) {
+  WorkerPool pool(2, std::chrono::milliseconds(50));
+  EXPECT_EQ(pool.live_workers(), 0u);
+  std::promise<void> first;
+  pool.post([&] { first.set_value(); });
+  ASSERT_EQ(first.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(eventually([&] { return pool.live_workers() == 0; }, std::chrono::seconds(30)));
+  std::promise<std::thread::id> second;
+  pool.post([&] { second.set_value(std::this_thread::get_id()); });
+  auto ran = second.get_future();
+  ASSERT_EQ(ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_NE(ran.get(), std::this_thread::get_id());
 }
 
 }  // namespace

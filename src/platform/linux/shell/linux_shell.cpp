@@ -11,6 +11,7 @@
 #include "platform/linux/shell/app_scheme.hpp"
 #include "platform/linux/shell/asset_names.hpp"
 #include "platform/linux/shell/main_calls.hpp"
+#include "platform/linux/shell/memory_return.hpp"
 #include "platform/linux/shell/monitors.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
 #include "platform/linux/shell/shell_events.hpp"
@@ -81,6 +82,7 @@ struct LinuxShell::State {
   void release_engine_if_idle() {
     if (!windows.empty() || !context) return;
     context.reset();
+    return_freed_memory_soon();
     std::lock_guard lock(mutex);
     engine_alive = false;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/assets.hpp"
+#include "platform/linux/shell/engine_environment.hpp"
 
 namespace skydrift::linux_shell {
 
@@ -90,6 +91,8 @@ std::expected<std::unique_ptr<MainLoop>, std::string> MainLoop::create() {
   // Overlays and the tray rely on X11 semantics; on Wayland this goes through XWayland.
   setenv("GDK_BACKEND", "x11", 1);
   name_the_app();
+  // Before GTK opens the display: GDK sets GL up with it.
+  set_engine_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("error while building the app");
   set_default_icon();
   std::unique_ptr<MainLoop> loop(new MainLoop());

@@ -1,0 +1,138 @@
+// What /proc tells of this process for the benchmarks: its weight (private memory, threads,
+// open files), its CPU with its children's, its live children and its threads' names.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace skydrift::bench {
+
+struct ProcessWeight {
+  double private_mb = 0;  // Private_Clean + Private_Dirty
+  double dirty_mb = 0;    // Private_Dirty
+  int threads = 0;
+  int fds = 0;
+};
+
+inline int count_entries(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') ++n;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+inline ProcessWeight process_weight() {
+  ProcessWeight w;
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string key;
+  double kb = 0;
+  std::string unit;
+  while (in >> key) {
+    if (key == "Private_Clean:" || key == "Private_Dirty:") {
+      in >> kb >> unit;
+      w.private_mb += kb / 1024;
+      if (key == "Private_Dirty:") w.dirty_mb = kb / 1024;
+    }
+  }
+  w.threads = count_entries("/proc/self/task");
+  w.fds = count_entries("/proc/self/fd") - 1;  // less the one that lists them
+  return w;
+}
+
+// utime + stime (and the children's that were waited for) of a /proc/<pid>/stat, in seconds.
+inline double stat_seconds(const std::string& path, bool with_children) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string f[20];
+  for (auto& s : f) rest >> s;
+  // Fields after the name: state(0) ... utime(11) stime(12) cutime(13) cstime(14).
+  double ticks = std::atof(f[11].c_str()) + std::atof(f[12].c_str());
+  if (with_children) ticks += std::atof(f[13].c_str()) + std::atof(f[14].c_str());
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+inline std::string child_pids() {
+  std::string all, pid;
+  // Children of every thread: a web process may be spawned from any of them.
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string path = "/proc/self/task/";
+      path += e->d_name;
+      path += "/children";
+      std::ifstream c(path);
+      while (c >> pid) all += pid + " ";
+    }
+    closedir(d);
+  }
+  return all;
+}
+
+inline int children() {
+  std::istringstream in(child_pids());
+  int n = 0;
+  std::string pid;
+  while (in >> pid) ++n;
+  return n;
+}
+
+struct CpuTotal {
+  double seconds = 0;
+};
+
+// This process, its children that ended, and those still running.
+inline CpuTotal cpu_of_tree() {
+  CpuTotal total{stat_seconds("/proc/self/stat", true)};
+  std::istringstream in(child_pids());
+  std::string pid;
+  while (in >> pid) {
+    std::string path = "/proc/";
+    path += pid;
+    path += "/stat";
+    total.seconds += stat_seconds(path, true);
+  }
+  return total;
+}
+
+// "name:count" of this process's threads, most first.
+inline std::string thread_names() {
+  std::map<std::string, int> names;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string path = "/proc/self/task/";
+      path += e->d_name;
+      path += "/comm";
+      std::ifstream c(path);
+      std::string name;
+      std::getline(c, name);
+      ++names[name];
+    }
+    closedir(d);
+  }
+  std::string out;
+  for (const auto& [name, n] : names) {
+    if (!out.empty()) out += ",";
+    for (char ch : name) out += ch == ' ' ? '_' : ch;
+    out += ':';
+    out += std::to_string(n);
+  }
+  return out;
+}
+
+}  // namespace skydrift::bench

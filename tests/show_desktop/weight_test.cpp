@@ -1,0 +1,61 @@
+// Between shows the app lets the web engine go: after a window's end the app's threads, private
+// memory and open files come back near their level before it. The bounds are generous (a busy
+// machine, the engine's own leftovers); what they catch is a whole web stack left behind.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "e2e.hpp"
+#include "proc_figures.hpp"
+
+namespace skydrift::show_e2e {
+namespace {
+
+// A leaked view keeps its rasterizer pool and its process: tens of threads, tens of MB.
+constexpr int kThreadsOver = 8;
+constexpr double kPrivateMbOver = 40;
+constexpr int kFilesOver = 16;
+
+bench::ProcessWeight play_one_show() {
+  AppHarness& h = harness();
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  EXPECT_TRUE(playing.has_value());
+  if (!playing) return bench::process_weight();
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  EXPECT_TRUE(h.wait_no_show());
+  EXPECT_TRUE(eventually([] { return web_engine_processes().empty(); }));
+  return bench::process_weight();
+}
+
+TEST_F(ShowDesktop, AfterTheLastWindowTheThreadsAndMemoryComeBack) {
+  ASSERT_TRUE(eventually([] { return web_engine_processes().empty(); }));
+  const bench::ProcessWeight before = bench::process_weight();
+  ASSERT_GT(before.threads, 0);
+  ASSERT_GT(before.private_mb, 0.0);
+  ASSERT_GT(before.fds, 0);
+
+  const bench::ProcessWeight first = play_one_show();
+  const bench::ProcessWeight second = play_one_show();
+  // The engine lets its threads and freed heap go a little after its last view.
+  bench::ProcessWeight now = second;
+  const bool back = eventually(
+      [&] {
+        now = bench::process_weight();
+        return now.threads <= before.threads + kThreadsOver &&
+               now.private_mb <= first.private_mb + kPrivateMbOver / 2 &&
+               now.private_mb <= before.private_mb + kPrivateMbOver &&
+               now.fds <= before.fds + kFilesOver;
+      },
+      kPatience);
+  std::printf(
+      "threads %d, %d, %d, then %d; private %.1f, %.1f, %.1f, then %.1f MB; files %d, %d, "
+      "%d, then %d\n",
+      before.threads, first.threads, second.threads, now.threads, before.private_mb,
+      first.private_mb, second.private_mb, now.private_mb, before.fds, first.fds, second.fds,
+      now.fds);
+  EXPECT_TRUE(back) << "the app did not come back near its weight before the shows: "
+                    << bench::thread_names();
+}
+
+}  // namespace
+}  // namespace skydrift::show_e2e
