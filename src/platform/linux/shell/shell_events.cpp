@@ -99,15 +99,20 @@ void ShellEventWatch::stop() {
 
 void ShellEventWatch::property_changed(unsigned long atom) {
   if (!running_ || !handler_) return;
-  const auto own_active = [this] {
+  const auto active = [this] {
     GdkDisplay* display = gdk_display_get_default();
-    const NativeWindow active =
-        active_window(gdk_x11_display_get_xdisplay(display),
-                      gdk_x11_window_get_xid(gdk_get_default_root_window()), active_atom_);
-    return active != 0 && own_ && own_(active);
+    return active_window(gdk_x11_display_get_xdisplay(display),
+                         gdk_x11_window_get_xid(gdk_get_default_root_window()), active_atom_);
+  };
+  const auto own_active = [&] {
+    const NativeWindow window = active();
+    return window != 0 && own_ && own_(window);
   };
   if (atom == active_atom_) {
-    if (own_active()) return;
+    // No window in front (the window manager clears it between two) is no window coming to
+    // the front, and the app's own coming is none of the others'.
+    const NativeWindow window = active();
+    if (window == 0 || (own_ && own_(window))) return;
   } else if (atom == stacking_atom_) {
     auto now = client_stacking(stacking_atom_);
     auto others = without_own(now, own_);
