@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,8 @@ struct Show {
   std::vector<std::string> events;
   std::vector<std::string> screen_lines;
   std::vector<std::string> pre_show_lines;
-  std::optional<Screenshot> desktop_before;
+  // unset, or the desktop's pixels, or why the screenshot failed
+  std::optional<std::expected<Screenshot, std::string>> desktop_before;
   std::vector<std::string> transparency_lines;
   std::string transparency_verdict{kNoPauseScreenshot};
   std::optional<bool> taskbar_over_car;
