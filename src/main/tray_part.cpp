@@ -10,18 +10,28 @@
 #include "main/panel_part.hpp"
 #include "main/settings_store.hpp"
 #include "main/wiring.hpp"
+#include "modes/mode_check.hpp"
 #include "panel/panel.hpp"
 #include "show/shows.hpp"
+#include "skydrift/build_identity.hpp"
 #include "tray/tray_icon.hpp"
 
 namespace skydrift {
 
 namespace {
 
-// Until the mode check exists: one line, the first time it is asked for.
-void mode_check_standin() {
-  static std::once_flag once;
-  std::call_once(once, [] { log_line("mode check: not built yet"); });
+// The process's one mode check, made at its first request.
+ModeCheck& app_mode_check(App& app) {
+  static ModeCheck check(kBuildIdentity, [&app] {
+    ModeCheckHooks hooks;
+    SystemFacts& facts = app.ports().facts;
+    hooks.windows_version_text = [&facts] { return facts.windows_version_text(); };
+    hooks.desktop_folder = [&facts] { return facts.desktop_folder(); };
+    hooks.temp_folder = [&facts] { return facts.temp_folder(); };
+    hooks.open = [&facts](const std::string& path) { (void)facts.open_with_shell(path); };
+    return hooks;
+  }());
+  return check;
 }
 
 std::function<bool()> taskbar_light_of(App& app) {
@@ -44,8 +54,8 @@ TrayMenuHooks tray_menu_hooks(App& app) {
   hooks.start_self_test = [&app] {
     if (Shows* shows = app.state().try_get<Shows>()) shows->start_self_test();
   };
-  hooks.mode_check_running = [] { return false; };
-  hooks.start_mode_check = mode_check_standin;
+  hooks.mode_check_running = [&app] { return app_mode_check(app).running(); };
+  hooks.start_mode_check = [&app] { app_mode_check(app).start(); };
   hooks.save_tray_icon = [&app](std::string style) {
     if (Panel* panel = app.state().try_get<Panel>()) {
       update_settings(*panel, [&style](Settings& s) { s.tray_icon = style; });

@@ -51,7 +51,10 @@ struct Show {
   std::vector<std::string> events;
   std::vector<std::string> screen_lines;
   std::vector<std::string> pre_show_lines;
+  // The desktop's pixels, or why the screenshot failed; neither when none was taken. (Kept
+  // apart: copying a record that held them in an optional std::expected crashed with g++ 12.)
   std::optional<Screenshot> desktop_before;
+  std::optional<std::string> desktop_before_error;
   std::vector<std::string> transparency_lines;
   std::string transparency_verdict{kNoPauseScreenshot};
   std::optional<bool> taskbar_over_car;

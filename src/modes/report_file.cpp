@@ -1,0 +1,55 @@
+#include "modes/report_file.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace skydrift {
+
+namespace {
+
+std::expected<std::string, std::string> write_in(const std::string& folder, std::string_view name,
+                                                 const std::string& bytes) {
+  const std::string path = (std::filesystem::path(folder) / std::string(name)).string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return std::unexpected(fmt::format("{}: {}", path, std::strerror(errno)));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return std::unexpected(fmt::format("{}: the write failed", path));
+  return path;
+}
+
+}  // namespace
+
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+std::expected<std::string, std::string> write_report_file(const std::optional<std::string>& desktop,
+                                                          const std::string& temp,
+                                                          std::string_view name,
+                                                          std::string_view text) {
+  const std::string bytes = with_crlf(text);
+  if (desktop && !desktop->empty()) {
+    if (auto written = write_in(*desktop, name, bytes)) return written;
+  }
+  return write_in(temp, name, bytes);
+}
+
+void write_and_open(const std::optional<std::string>& desktop, const std::string& temp,
+                    std::string_view name, std::string_view text,
+                    const std::function<void(const std::string& path)>& open) {
+  auto written = write_report_file(desktop, temp, name, text);
+  if (written && open) open(*written);
+}
+
+}  // namespace skydrift

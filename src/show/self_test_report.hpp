@@ -1,0 +1,82 @@
+// The self-test's report: one text built from the self-test's show record and what the rest
+// of the app knows at the show's end (panel, tray icon, schedule, app log).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system_facts.hpp"
+#include "show/show_record.hpp"
+
+namespace skydrift {
+
+inline constexpr std::string_view kReportFile = "Skydrift-report.txt";
+inline constexpr std::size_t kReportLogLines = 200;
+
+// Extended-style bits of the show window, as the report names them.
+inline constexpr std::uint32_t kExToolWindow = 0x80;
+inline constexpr std::uint32_t kExNoActivate = 0x08000000;
+inline constexpr std::uint32_t kExTopmost = 0x8;
+inline constexpr std::uint32_t kExTransparent = 0x20;
+inline constexpr std::uint32_t kExLayered = 0x80000;
+
+struct PanelOpenFacts {
+  std::string source;
+  bool cold = false;
+  std::optional<double> made_ms;
+  double ready_ms = 0;
+  double shown_ms = 0;
+  std::optional<double> painted_ms;
+  bool focus_taken = false;
+};
+
+struct PanelReportFacts {
+  bool apps_theme_dark = false;
+  nlohmann::json fonts;  // the page's report; null when it never came
+  bool settings_kept = false;
+  std::string mode;
+  bool enabled = false;
+  std::uint32_t work = 0, brk = 0, random_from = 0, random_to = 0;
+  bool muted = false;
+  bool open_at_login = false;
+  bool login_item_present = false;
+  nlohmann::json layout;  // null: no line
+  std::string last_place;
+  std::vector<PanelOpenFacts> records;
+};
+
+struct TrayReportFacts {
+  std::string style;
+  std::uint32_t slot = 0, dpi = 0;
+  bool taskbar_light = false;
+  std::optional<std::string> icon_text;
+};
+
+struct SelfTestReportInput {
+  std::string build_identity;
+  std::string windows_version;
+  std::expected<std::string, std::string> web_engine_version;
+  Show show;
+  nlohmann::json lines;  // show_done's report object
+  std::vector<std::string> errors;
+  PanelReportFacts panel;
+  TrayReportFacts tray;
+  std::optional<Rect> window_rect_at_end;
+  std::uint32_t ex_style = 0;
+  std::optional<CpuSample> cpu_at_end;
+  std::uint32_t processors = 1;
+  std::vector<std::string> schedule_lines;
+  std::vector<std::string> log_lines;  // the whole app log, oldest first
+};
+
+// The report, one line feed after each line.
+std::string self_test_report(const SelfTestReportInput& input);
+
+// The string elements of `lines[key]` in order; nothing for a missing key or a non-object.
+std::vector<std::string> page_lines(const nlohmann::json& lines, const char* key);
+
+}  // namespace skydrift
