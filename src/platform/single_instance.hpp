@@ -1,4 +1,8 @@
 // SingleInstance: one running copy per session.
+//
+// Threads: become_running_copy is called once, on the main thread, before the main loop runs.
+// on_second_launch runs later on the thread running GLib's default main context (the main
+// thread), once per hand-over taken.
 #pragma once
 
 #include <functional>
