@@ -16,9 +16,9 @@ class SingleInstance {
   virtual ~SingleInstance() = default;
   // True when this process is the running copy. Otherwise the arguments went to the
   // running copy and this one should exit with code 0.
-  virtual bool become_running_copy(const std::vector<std::string>& args,
-                                   std::function<void(std::vector<std::string> args,
-                                                      std::string cwd)> on_second_launch) = 0;
+  virtual bool become_running_copy(
+      const std::vector<std::string>& args,
+      std::function<void(std::vector<std::string> args, std::string cwd)> on_second_launch) = 0;
 };
 
 }  // namespace skydrift

@@ -4,8 +4,8 @@
 //
 // Threads: every operation may be called from any thread (the show workers, the events thread,
 // the tray refresh, the main thread): each opens its own X connection, reads files or makes a
-// bus call, and keeps nothing between calls. The mouse hook's callback runs on the hook's own thread, not the main thread; hand
-// its work on with Shell::run_on_main.
+// bus call, and keeps nothing between calls. The mouse hook's callback runs on the hook's own
+// thread, not the main thread; hand its work on with Shell::run_on_main.
 #pragma once
 
 #include <cstdint>
