@@ -37,12 +37,12 @@ std::expected<bool, std::string> StandinLoginItem::is_enabled() {
 AppParts standin_parts() {
   AppParts parts;
   auto page_commands = std::make_shared<SayOnce>("page commands: not built yet");
-  parts.page_command = [page_commands](App&, PageCall call) {
+  parts.page_command = [page_commands](App&, const PageCall& call) {
     (*page_commands)();
     if (call.reply) call.reply(std::unexpected(std::string("page commands: not built yet")));
   };
   auto panel = std::make_shared<SayOnce>("panel: not built yet (it does not open)");
-  parts.open_panel = [panel](App&, std::string, std::optional<Rect>) { (*panel)(); };
+  parts.open_panel = [panel](App&, const std::string&, std::optional<Rect>) { (*panel)(); };
   parts.push_panel_state = [](App&) {};  // nothing is shown that could be redrawn
   auto events = std::make_shared<SayOnce>("events handler: not built yet (events are ignored)");
   parts.on_system_event = [events](App&, SystemEvent) { (*events)(); };

@@ -92,6 +92,7 @@ class Shell {
   }
   // Shell events of other clients (foreground = 3 ... capture end = 9), delivered on the main
   // thread; one watcher at most (a second watch replaces the handler). Main thread.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): taken by value for the overrides
   virtual std::expected<void, std::string> watch_shell_events(
       std::function<void(std::uint32_t event)> handler) {
     (void)handler;

@@ -344,7 +344,7 @@ std::expected<void, std::string> Shows::go(std::uint64_t id) {
   return {};
 }
 
-void Shows::show_step(std::uint64_t id, std::string label, Rect place, ShowInstant go_at) {
+void Shows::show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at) {
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;

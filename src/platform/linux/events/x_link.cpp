@@ -2,6 +2,8 @@
 
 #include <glib-unix.h>
 
+#include <utility>
+
 #include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_events {
@@ -34,7 +36,7 @@ XLink::~XLink() {
 }
 
 void XLink::listen(std::shared_ptr<Listener> listener) {
-  listeners_.push_back(listener);
+  listeners_.push_back(std::move(listener));
 }
 
 void XLink::lost(Display*, void* self) {
