@@ -2,8 +2,6 @@
 
 #include <glib-unix.h>
 
-#include <utility>
-
 #include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_events {
@@ -35,8 +33,8 @@ XLink::~XLink() {
   XCloseDisplay(display_);
 }
 
-void XLink::listen(std::shared_ptr<Listener> listener) {
-  listeners_.push_back(std::move(listener));
+void XLink::listen(const std::shared_ptr<Listener>& listener) {
+  listeners_.push_back(listener);
 }
 
 void XLink::lost(Display*, void* self) {
