@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
   linux_shell::MainLoop& main_loop = **loop;
 
   linux_instance::LinuxSingleInstance single_instance(
-      linux_instance::instance_folder(),
-      [](std::string line) { app_log().append(std::move(line)); });
+      linux_instance::instance_folder(), [](const std::string& line) { app_log().append(line); });
   auto login_item = linux_login::make_linux_login_item(kLaunchArguments);
   linux_shell::LinuxShell shell(main_loop);
   linux_tray::LinuxTray tray;
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
         if (auto folder = facts->settings_folder()) return std::filesystem::path(*folder);
         return std::nullopt;
       },
-      .run_loop = [&main_loop](Setup setup) { return main_loop.run(std::move(setup)); },
+      .run_loop = [&main_loop](const Setup& setup) { return main_loop.run(setup); },
       .args = std::move(args),
   };
   const int code = run_app(std::move(startup));

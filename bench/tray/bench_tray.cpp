@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
     const long ticks1 = cpu_ticks(pid);
     const auto switches1 = switches_by_thread(pid);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu_seconds = static_cast<double>(ticks1 - ticks0) / sysconf(_SC_CLK_TCK);
+    const double cpu_seconds =
+        static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
     fmt::print("idle CPU over {:.1f} s with the icon shown: {:.2f} % ({} context switches)\n",
                seconds, 100.0 * cpu_seconds / seconds, switches_between(switches0, switches1));
   } else {

@@ -101,8 +101,9 @@ Instant wall_clock() {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
   if (ns < 0) return 0;
   // Whole seconds plus the 100-ns remainder, the resolution of the system's precise time.
-  return static_cast<double>(ns / 1'000'000'000) +
-         static_cast<double>(ns % 1'000'000'000 / 100) * 1e-7;
+  const auto whole_seconds = ns / 1'000'000'000;
+  const auto hundreds_of_ns = ns % 1'000'000'000 / 100;
+  return static_cast<double>(whole_seconds) + static_cast<double>(hundreds_of_ns) * 1e-7;
 }
 
 double system_local_offset(Instant t) {
@@ -153,7 +154,7 @@ double Schedule::offset_at(Instant t) const {
   return hooks.local_offset ? hooks.local_offset(t) : system_local_offset(t);
 }
 
-void Schedule::write(std::string line) const {
+void Schedule::write(const std::string& line) const {
   if (hooks.log) hooks.log(line);
 }
 

@@ -36,7 +36,7 @@ std::string render_autostart_entry(std::string_view program, const std::vector<s
 // is not UTF-8 or holds a NUL, a first group of another name, a line that is neither a
 // comment, a group nor a key, a key twice in a group, a group twice, a bad escape.
 // Longer files are refused unread.
-inline constexpr std::size_t kMaxEntryBytes = 64 * 1024;
+inline constexpr std::size_t kMaxEntryBytes = std::size_t{64} * 1024;
 using DesktopEntry = std::map<std::string, std::string, std::less<>>;
 std::expected<DesktopEntry, std::string> parse_desktop_entry(std::string_view text);
 

@@ -11,7 +11,7 @@
 namespace skydrift {
 
 // The running copy reads no more than this from one second copy.
-inline constexpr std::size_t kMaxHandoverBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxHandoverBytes = std::size_t{1024} * 1024;
 
 struct Handover {
   std::string cwd;

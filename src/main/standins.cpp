@@ -37,7 +37,7 @@ std::expected<bool, std::string> StandinLoginItem::is_enabled() {
 AppParts standin_parts() {
   AppParts parts;
   auto page_commands = std::make_shared<SayOnce>("page commands: not built yet");
-  parts.page_command = [page_commands](App&, PageCall call) {
+  parts.page_command = [page_commands](App&, const PageCall& call) {
     (*page_commands)();
     if (call.reply) call.reply(std::unexpected(std::string("page commands: not built yet")));
   };

@@ -8,8 +8,8 @@
 
 namespace skydrift {
 
-void log_line(std::string line) {
-  app_log().append(std::move(line));
+void log_line(const std::string& line) {
+  app_log().append(line);
 }
 
 schedule::ScheduleSettings schedule_settings_of(const Settings& s) {

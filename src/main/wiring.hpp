@@ -16,7 +16,7 @@
 namespace skydrift {
 
 // Appends one line to the app log: the log hook of every part.
-void log_line(std::string line);
+void log_line(const std::string& line);
 
 // Mode text, switch, pomodoro minutes and random range.
 schedule::ScheduleSettings schedule_settings_of(const Settings& settings);

@@ -50,7 +50,7 @@ ShowOutcome classify_show_line(std::string_view message) {
   return ShowOutcome::played;
 }
 
-void AppLog::append(std::string message) {
+void AppLog::append(const std::string& message) {
   switch (classify_show_line(message)) {
     case ShowOutcome::none:
       break;

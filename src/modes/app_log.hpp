@@ -56,7 +56,7 @@ class AppLog {
   AppLog& operator=(const AppLog&) = delete;
 
   // Any thread. Stamps the message with the local time of day; the oldest line goes past 500.
-  void append(std::string message);
+  void append(const std::string& message);
   // A copy of every stored line, oldest first.
   std::vector<std::string> all_lines() const;
   const ShowCounts& show_counts() const { return counts_; }

@@ -97,7 +97,7 @@ void handle_system_event(SystemEvent event, const EventHandlerHooks& hooks) {
 namespace {
 
 EventHandlerHooks with_defaults(EventHandlerHooks hooks) {
-  if (!hooks.log) hooks.log = [](std::string line) { app_log().append(std::move(line)); };
+  if (!hooks.log) hooks.log = [](const std::string& line) { app_log().append(line); };
   if (!hooks.count_event) {
     hooks.count_event = [](std::string_view name) { event_counts().count_event(name); };
   }

@@ -1,6 +1,10 @@
 // EventSource: the system events thread ("skydrift-events"). It watches the system for sleep,
 // the screens, the lock, the session, the screensaver, the clock and the look, and hands each
 // notice to one handler as a SystemEvent, on that thread, one at a time.
+//
+// Threads: start is called once, on the main thread during start-up, and blocks it for at most
+// 5 s. The handler runs on "skydrift-events" only, never on the main thread: what it does to a
+// window goes through Shell::run_on_main.
 #pragma once
 
 #include <cstdint>

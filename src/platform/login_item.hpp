@@ -1,4 +1,8 @@
 // LoginItem: starting the app when the user logs in.
+//
+// Threads: called on the main thread (the first-launch rule at start-up, and a settings change
+// from the panel). It takes no lock: calls from two threads at once are not supported. No
+// callbacks.
 #pragma once
 
 #include <expected>

@@ -93,11 +93,14 @@ class Shell {
   }
   // Shell events of other clients (foreground = 3 ... capture end = 9), delivered on the main
   // thread; one watcher at most (a second watch replaces the handler). Main thread.
+  // The handler is taken by value for the overrides, which keep it.
+  // NOLINTBEGIN(performance-unnecessary-value-param)
   virtual std::expected<void, std::string> watch_shell_events(
       std::function<void(std::uint32_t event)> handler) {
     (void)handler;
     return std::unexpected(std::string("not available in this shell"));
   }
+  // NOLINTEND(performance-unnecessary-value-param)
   virtual void unwatch_shell_events() {}
 
   virtual std::vector<Monitor> monitors() const = 0;

@@ -1,6 +1,11 @@
 // SystemFacts: facts and native window operations asked of the desktop. Each operation is a
 // plain function of its inputs and the system's state: nothing is cached, nothing throws, and a
 // failure gives the operation's fallback (false, 0, none, the app alone) or an error text.
+//
+// Threads: every operation may be called from any thread (the show workers, the events thread,
+// the tray refresh, the main thread): each opens its own X connection, reads files or makes a
+// bus call, and keeps nothing between calls. The mouse hook's callback runs on the hook's own
+// thread, not the main thread; hand its work on with Shell::run_on_main.
 #pragma once
 
 #include <cstdint>

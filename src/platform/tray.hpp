@@ -83,6 +83,7 @@ class Tray {
     return scale;
   }
   // Called on the main thread when the notification area gives the icon another slot size.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): taken by value for the overrides
   virtual void on_slot_changed(std::function<void()> handler) { (void)handler; }
   // A built-in tray image by its name ("mono-dark-16"); none when there is no such image.
   virtual std::optional<std::vector<std::uint8_t>> icon_png(std::string_view name) const {

@@ -26,9 +26,9 @@ using NativeWindow = std::uint64_t;
 
 struct Monitor {
   std::string name;
-  Rect bounds;      // physical pixels
+  Rect bounds;  // physical pixels
   double scale = 1.0;
-  Rect work_area;   // physical pixels
+  Rect work_area;  // physical pixels
 };
 
 }  // namespace skydrift

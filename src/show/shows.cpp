@@ -30,7 +30,7 @@ std::string mute_script(bool muted) {
 
 Shows::Shows(Shell& shell, SystemFacts& facts, ShowsHooks hooks)
     : shell_(shell), facts_(facts), hooks_(std::move(hooks)) {
-  if (!hooks_.log) hooks_.log = [](std::string line) { app_log().append(std::move(line)); };
+  if (!hooks_.log) hooks_.log = [](const std::string& line) { app_log().append(line); };
   if (!hooks_.wall_clock) hooks_.wall_clock = schedule::wall_clock;
   if (!hooks_.muted) hooks_.muted = [] { return false; };
   if (!hooks_.note_first_frame) hooks_.note_first_frame = [](double, double) {};
@@ -344,7 +344,7 @@ std::expected<void, std::string> Shows::go(std::uint64_t id) {
   return {};
 }
 
-void Shows::show_step(std::uint64_t id, std::string label, Rect place, ShowInstant go_at) {
+void Shows::show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at) {
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;
@@ -401,6 +401,8 @@ void Shows::end_show(std::uint64_t id, Json lines, std::vector<std::string> erro
   finish_end(std::move(*taken), std::move(lines), std::move(errors));
 }
 
+// By value: the self-test's report will take them.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void Shows::finish_end(Show show, Json lines, std::vector<std::string> errors) {
   // The self-test's report reads these; it is a later piece of work.
   (void)lines;

@@ -97,7 +97,7 @@ class Shows {
   std::expected<bool, std::string> make_window(std::uint64_t id);
   std::expected<void, std::string> make_window_steps(std::uint64_t id);
   std::expected<void, std::string> go(std::uint64_t id);
-  void show_step(std::uint64_t id, std::string label, Rect place, ShowInstant go_at);
+  void show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at);
   void time_out(std::uint64_t id);
   void cannot_start(std::uint64_t id, const std::string& error);
   void finish_end(Show show, nlohmann::json lines, std::vector<std::string> errors);

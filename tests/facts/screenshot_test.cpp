@@ -57,7 +57,7 @@ TEST(Screenshot, AWindowDrawnOverTheBackgroundRowsTopDown) {
   std::expected<Screenshot, std::string> shot;
   ASSERT_TRUE(eventually([&] {
     shot = facts->screenshot(rect);
-    return shot && count(*shot, red) == 100u * 40;
+    return shot && count(*shot, red) == std::size_t{100} * 40;
   })) << (shot ? "the window did not show as drawn" : shot.error());
   EXPECT_EQ(at(*shot, 10, 0), red);    // the window's top-left corner
   EXPECT_EQ(at(*shot, 109, 39), red);  // its bottom-right corner

@@ -118,7 +118,7 @@ TEST(AppLog, FallsBackToUtcWhenTheZoneConversionFails) {
 TEST(AppLog, TimeOfDayBeforeTheEpochStaysInTheDay) {
   EXPECT_EQ(time_of_day_text({-1, 5'000'000}, 0), "23:59:59.005");
   EXPECT_EQ(time_of_day_text({0, 0}, -3600), "23:00:00.000");
-  EXPECT_EQ(time_of_day_text({86399, 999'999'999}, 14 * 3600), "13:59:59.999");
+  EXPECT_EQ(time_of_day_text({86399, 999'999'999}, std::int64_t{14} * 3600), "13:59:59.999");
 }
 
 TEST(AppLog, LocalOffsetFollowsTheZoneRules) {

@@ -16,7 +16,6 @@ namespace skydrift::schedule {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 constexpr Instant k14h = 1794319200;  // 2026-11-10 14:00:00 UTC

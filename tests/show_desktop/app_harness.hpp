@@ -103,6 +103,7 @@ class AppHarness {
   bool wait_no_show(std::chrono::milliseconds timeout = kShowPatience);
 
  private:
+  // NOLINTNEXTLINE(bugprone-exception-escape): the members' empty states allocate nothing
   AppHarness() = default;
   void take(PageCall call);
   std::optional<double> probe_video(const std::string& label, bool presented,

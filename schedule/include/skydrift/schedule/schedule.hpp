@@ -134,7 +134,7 @@ class Schedule {
   ScheduleHooks hooks;
 
  private:
-  void write(std::string line) const;
+  void write(const std::string& line) const;
   void announce_mode();
   void draw_random(Instant from, std::string_view reason);
   void fire(const std::string& label, Instant moment, Instant at);

@@ -73,8 +73,6 @@ class ClockChange final : public EventProvider {
         context_->emit(SystemEvent::clock_changed);
         break;
       case TimerRead::resumed:
-        arm();
-        break;
       case TimerRead::expired:
         arm();
         break;

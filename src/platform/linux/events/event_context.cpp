@@ -14,7 +14,6 @@ using linux_common::GErrorPtr;
 using linux_common::GMallocPtr;
 using linux_common::GObjectPtr;
 using linux_common::GVariantPtr;
-using linux_common::remote_error_text;
 
 namespace {
 

@@ -33,7 +33,7 @@ XLink::~XLink() {
   XCloseDisplay(display_);
 }
 
-void XLink::listen(std::shared_ptr<Listener> listener) {
+void XLink::listen(const std::shared_ptr<Listener>& listener) {
   listeners_.push_back(listener);
 }
 

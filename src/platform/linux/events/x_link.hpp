@@ -28,7 +28,7 @@ class XLink {
   Window root() const { return DefaultRootWindow(display_); }
   // Every event goes to each listener still alive: a provider owns its listener, and the link
   // forgets it once the provider has gone.
-  void listen(std::shared_ptr<Listener> listener);
+  void listen(const std::shared_ptr<Listener>& listener);
   // Reads and hands out every event already queued.
   void drain();
 

@@ -37,7 +37,7 @@ Slot& slot_of(GBusType type) {
   return type == G_BUS_TYPE_SYSTEM ? system : session;
 }
 
-void attempt(Slot& slot, std::string address) {
+void attempt(Slot& slot, const std::string& address) {
   auto made = linux_common::connect_bus(address, kDeadline);
   std::lock_guard lock(slot.mutex);
   slot.connecting = false;

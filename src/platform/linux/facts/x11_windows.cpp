@@ -271,8 +271,9 @@ bool bring_to_front(NativeWindow window) {
   const bool managed = !attributes.override_redirect;
   if (managed) {
     // Stays above the others (topmost), then asks to be the active window as a pager would.
-    send_root_message(x, window, "_NET_WM_STATE", kNetWmStateAdd, x.atom("_NET_WM_STATE_ABOVE"), 0,
-                      kSourcePager);
+    // Atoms are 29-bit ids: a long holds them.
+    send_root_message(x, window, "_NET_WM_STATE", kNetWmStateAdd,
+                      static_cast<long>(x.atom("_NET_WM_STATE_ABOVE")), 0, kSourcePager);
     XMapRaised(x.get(), window);
     send_root_message(x, window, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime);
   } else {

@@ -102,7 +102,7 @@ std::expected<std::unique_ptr<MainLoop>, std::string> MainLoop::create() {
   return loop;
 }
 
-int MainLoop::run(Setup setup) {
+int MainLoop::run(const Setup& setup) {
   if (setup) {
     auto done = setup();
     if (!done) {

@@ -32,7 +32,7 @@ class MainLoop {
   // Runs `setup` on the main thread before any other event, then loops until an exit request
   // with a code goes through; returns that code. A failed setup prints
   // "Failed to setup app: {}" on stderr and returns 1. Call once, on the main thread.
-  int run(Setup setup);
+  int run(const Setup& setup);
 
   // Queues `work` on the main loop; safe from any thread. Work posted after the loop ended
   // never runs.

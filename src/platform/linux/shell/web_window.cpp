@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
@@ -119,8 +120,8 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
     gtk_window_set_skip_taskbar_hint(gtk_window, TRUE);
     gtk_window_set_skip_pager_hint(gtk_window, TRUE);
   }
-  const int width = std::max(1, static_cast<int>(spec.width + 0.5));
-  const int height = std::max(1, static_cast<int>(spec.height + 0.5));
+  const int width = std::max(1, static_cast<int>(std::lround(spec.width)));
+  const int height = std::max(1, static_cast<int>(std::lround(spec.height)));
   gtk_window_set_default_size(gtk_window, width, height);
   gtk_window_resize(gtk_window, width, height);
   gtk_window_move(gtk_window, static_cast<int>(spec.x), static_cast<int>(spec.y));

@@ -108,7 +108,7 @@ struct LinuxTray::Impl {
     xembed.reset();
     // The host does not tell the slot.
     if (core.slot.exchange(0) != 0) core.notify_slot_changed();
-    notifier->register_with_watcher([this](std::string error) {
+    notifier->register_with_watcher([this](const std::string& error) {
       // A watcher that refuses the item leaves the icon to the XEmbed tray.
       if (!error.empty()) show_xembed();
     });
