@@ -88,8 +88,11 @@ std::unique_ptr<PanelCommands> app_panel_commands(App& app) {
 }
 
 void wire_panel_parts(AppParts& parts) {
-  parts.open_panel = [](App& app, std::string reason, std::optional<Rect> icon_rect) {
-    if (PanelWindow* w = app_panel_window(app)) w->open_panel(icon_rect, std::move(reason));
+  parts.open_panel = [](App& app, std::string reason, std::optional<Rect> icon_rect,
+                        std::uint32_t user_time) {
+    if (PanelWindow* w = app_panel_window(app)) {
+      w->open_panel(icon_rect, std::move(reason), user_time);
+    }
   };
   parts.push_panel_state = [](App& app) {
     if (PanelWindow* w = app_panel_window(app)) w->push_panel_state();

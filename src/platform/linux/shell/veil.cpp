@@ -99,6 +99,9 @@ void map_veiled(WebWindow& window) {
     gdk_window_set_opacity(gdk_window, 0.0);
   }
   gtk_widget_show(window.toplevel);
+  // Sent now: whatever asks the window manager about the window next may come on another
+  // connection.
+  gdk_display_flush(gtk_widget_get_display(window.toplevel));
   if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window.toplevel)) {
     window.veil.clock = clock;
     window.veil.after_paint = connect_signal(clock, "after-paint", on_after_paint, &window);
