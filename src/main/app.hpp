@@ -47,8 +47,11 @@ struct AppParts {
   // Brings the icon in line with the setting, the theme and the size; logs "tray icon: {}".
   // True when it changed the icon.
   std::function<bool(App&)> refresh_tray_icon;
-  // Opens the panel on a thread of its own and returns at once.
-  std::function<void(App&, std::string reason, std::optional<Rect> icon_rect)> open_panel;
+  // Opens the panel on a thread of its own and returns at once; `user_time` is the X time of
+  // the click that asked, 0 without one.
+  std::function<void(App&, std::string reason, std::optional<Rect> icon_rect,
+                     std::uint32_t user_time)>
+      open_panel;
   // The schedule's status changed: a shown panel is redrawn.
   std::function<void(App&)> push_panel_state;
   // One system event, on the events thread.

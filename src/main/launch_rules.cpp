@@ -14,7 +14,7 @@ void apply_login_item_rule(const Settings& settings, LoginItem& login_item) {
 
 std::function<void(App&, std::vector<std::string>, std::string)> second_launch_part() {
   return [](App& app, const std::vector<std::string>&, const std::string&) {
-    if (app.parts().open_panel) app.parts().open_panel(app, "second launch", std::nullopt);
+    if (app.parts().open_panel) app.parts().open_panel(app, "second launch", std::nullopt, 0);
   };
 }
 

@@ -79,7 +79,7 @@ PanelWindow* app_panel_window(App& app) {
       std::make_shared<PanelWindow>(*panel, app.ports().shell, app.ports().facts, panel_hooks(app));
   PanelWindow* raw = window.get();
   if (!app.state().manage(std::move(window))) return nullptr;
-  app.ports().shell.on_focus_lost([raw](std::string label) { raw->focus_lost(label); });
+  app.ports().shell.on_focus_lost([raw](const std::string& label) { raw->focus_lost(label); });
   return raw;
 }
 
@@ -88,8 +88,11 @@ std::unique_ptr<PanelCommands> app_panel_commands(App& app) {
 }
 
 void wire_panel_parts(AppParts& parts) {
-  parts.open_panel = [](App& app, std::string reason, std::optional<Rect> icon_rect) {
-    if (PanelWindow* w = app_panel_window(app)) w->open_panel(icon_rect, std::move(reason));
+  parts.open_panel = [](App& app, std::string reason, std::optional<Rect> icon_rect,
+                        std::uint32_t user_time) {
+    if (PanelWindow* w = app_panel_window(app)) {
+      w->open_panel(icon_rect, std::move(reason), user_time);
+    }
   };
   parts.push_panel_state = [](App& app) {
     if (PanelWindow* w = app_panel_window(app)) w->push_panel_state();

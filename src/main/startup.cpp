@@ -80,7 +80,7 @@ std::expected<void, std::string> setup_app(App& app,
   // 17. The very first run opens the panel once.
   if (!settings_snapshot(*panel).first_run_panel_shown) {
     update_settings(*panel, [](Settings& s) { s.first_run_panel_shown = true; });
-    if (app.parts().open_panel) app.parts().open_panel(app, "first run", std::nullopt);
+    if (app.parts().open_panel) app.parts().open_panel(app, "first run", std::nullopt, 0);
   }
   return {};  // 18.
 }

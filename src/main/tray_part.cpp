@@ -89,8 +89,8 @@ void wire_tray_parts(AppParts& parts) {
     handle_tray_menu(id, tray_menu_hooks(app));
   };
   parts.on_tray_click = [](App& app, const TrayClick& click) {
-    handle_tray_click(click, [&app](std::optional<Rect> rect) {
-      if (app.parts().open_panel) app.parts().open_panel(app, "click", rect);
+    handle_tray_click(click, [&app](std::optional<Rect> rect, std::uint32_t time) {
+      if (app.parts().open_panel) app.parts().open_panel(app, "click", rect, time);
     });
   };
   parts.refresh_tray_icon = [](App& app) { return refresh_app_tray_icon(app); };

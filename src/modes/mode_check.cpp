@@ -21,7 +21,7 @@ std::string mode_check_title(std::string_view build_identity) {
 
 ModeCheck::ModeCheck(std::string build_identity, ModeCheckHooks hooks)
     : build_identity_(std::move(build_identity)), hooks_(std::move(hooks)) {
-  if (!hooks_.log) hooks_.log = [](std::string line) { app_log().append(std::move(line)); };
+  if (!hooks_.log) hooks_.log = [](const std::string& line) { app_log().append(line); };
   if (!hooks_.wall_clock) hooks_.wall_clock = schedule::wall_clock;
   if (!hooks_.local_offset) hooks_.local_offset = schedule::system_local_offset;
   if (!hooks_.run) {

@@ -27,6 +27,7 @@ struct PanelOpen {
   std::optional<Rect> icon_rect;  // given with a click only
   bool cold = false;              // the app had no web engine process when it began
   std::optional<double> made_ms;  // absent while the window is being made
+  std::uint32_t user_time = 0;    // the X time of the click, for the focus; 0 without one
 };
 
 // One open that reached panel_ready; the self-test prints them.

@@ -28,7 +28,7 @@ bool contains(const Rect& r, Point p) {
 
 PanelWindow::PanelWindow(Panel& panel, Shell& shell, SystemFacts& facts, PanelHooks hooks)
     : panel_(panel), shell_(shell), facts_(facts), hooks_(std::move(hooks)) {
-  if (!hooks_.log) hooks_.log = [](std::string) {};
+  if (!hooks_.log) hooks_.log = [](const std::string&) {};
   if (!hooks_.now) hooks_.now = [] { return PanelClock::now(); };
   if (!hooks_.spawn) {
     hooks_.spawn = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
@@ -70,7 +70,8 @@ void PanelWindow::spawn(std::function<void()> job,
   }
 }
 
-void PanelWindow::open_panel(std::optional<Rect> icon_rect, std::string source) {
+void PanelWindow::open_panel(std::optional<Rect> icon_rect, std::string source,
+                             std::uint32_t user_time) {
   // A click is told apart by its source: a click whose icon has no known rectangle still
   // closes a shown panel and still waits out the hide it caused.
   const bool click = source == "click";
@@ -88,7 +89,7 @@ void PanelWindow::open_panel(std::optional<Rect> icon_rect, std::string source) 
       const auto label = panel_.label;
       lock.unlock();
       if (label) {
-        if (auto handle = shell_.native_handle(*label)) (void)facts_.bring_to_front(*handle);
+        if (auto handle = shell_.native_handle(*label)) bring_to_front(*handle, user_time, 0);
       }
       return;
     }
@@ -101,7 +102,8 @@ void PanelWindow::open_panel(std::optional<Rect> icon_rect, std::string source) 
                             .started = now,
                             .icon_rect = icon_rect,
                             .cold = cold,
-                            .made_ms = std::nullopt};
+                            .made_ms = std::nullopt,
+                            .user_time = user_time};
     previous = std::exchange(panel_.label, fmt::format("panel-{}", seq));
   }
   if (previous) destroy_panel_window(*previous);
@@ -207,7 +209,6 @@ void PanelWindow::ready(std::uint64_t seq) {
   (void)facts_.set_client_rect(*handle, place);
   (void)facts_.set_client_rect(*handle, place);
   (void)shell_.show(*label);
-  const bool focus_taken = facts_.bring_to_front(*handle);
   facts_.install_mouse_hook([this](Point at) { pressed_at(at); });
   const double shown_ms = ms_since(open.started);
   const Rect shown_rect = facts_.client_rect_on_screen(*handle).value_or(place);
@@ -225,10 +226,31 @@ void PanelWindow::ready(std::uint64_t seq) {
                                         .ready_ms = ready_ms,
                                         .shown_ms = shown_ms,
                                         .painted_ms = std::nullopt,
-                                        .focus_taken = focus_taken});
+                                        .focus_taken = false});
     if (panel_.records.size() > kOpenRecordsKept) panel_.records.erase(panel_.records.begin());
   }
+  bring_to_front(*handle, open.user_time, seq);
   (void)shell_.evaluate(*label, fmt::format("window.painted && window.painted({})", seq));
+}
+
+void PanelWindow::bring_to_front(NativeWindow handle, std::uint32_t user_time, std::uint64_t seq) {
+  // The answer may take a moment to come: the main loop goes on meanwhile.
+  spawn(
+      [this, handle, user_time, seq] {
+        const bool taken = facts_.bring_to_front(handle, user_time);
+        if (seq == 0 || !taken) return;
+        std::lock_guard lock(panel_.mutex);
+        for (auto record = panel_.records.rbegin(); record != panel_.records.rend(); ++record) {
+          if (record->seq == seq) {
+            record->focus_taken = true;
+            return;
+          }
+        }
+      },
+      // Without a worker the answer is waited for here rather than not asked at all.
+      [this, handle, user_time](const std::string&) {
+        (void)facts_.bring_to_front(handle, user_time);
+      });
 }
 
 void PanelWindow::painted(std::uint64_t seq, const nlohmann::json& layout) {

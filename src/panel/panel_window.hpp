@@ -61,9 +61,9 @@ class PanelWindow {
   PanelWindow(const PanelWindow&) = delete;
   PanelWindow& operator=(const PanelWindow&) = delete;
 
-  // A click of the icon ("click", with the icon's rectangle when known), the first run or a
-  // second launch (nothing).
-  void open_panel(std::optional<Rect> icon_rect, std::string source);
+  // A click of the icon ("click", with the icon's rectangle when known and the click's X time),
+  // the first run or a second launch (nothing, time 0).
+  void open_panel(std::optional<Rect> icon_rect, std::string source, std::uint32_t user_time = 0);
   void hide_panel();
   void destroy_panel_window(const std::string& label);
   void push_panel_state();
@@ -86,6 +86,8 @@ class PanelWindow {
  private:
   void make_window(std::uint64_t seq);
   void making_failed(std::uint64_t seq, const std::string& error);
+  // On a worker; the record of open `seq` (0: none) notes whether the focus came.
+  void bring_to_front(NativeWindow handle, std::uint32_t user_time, std::uint64_t seq);
   double ms_since(PanelClock::time_point started) const;
   void spawn(std::function<void()> job, const std::function<void(std::string)>& instead);
 

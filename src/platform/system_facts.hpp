@@ -73,7 +73,10 @@ class SystemFacts {
   virtual std::optional<Rect> window_rect(NativeWindow window) = 0;  // with the frame
   virtual std::optional<Rect> client_rect_on_screen(NativeWindow window) = 0;
   virtual std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect) = 0;
-  virtual bool bring_to_front(NativeWindow window) = 0;  // whether the focus was granted
+  // Raises the window above the others and asks for the input focus, with the X time of the
+  // user's action that asked (0 without one); whether the focus was granted. It may wait a
+  // moment for the answer: keep it off the main thread.
+  virtual bool bring_to_front(NativeWindow window, std::uint32_t user_time) = 0;
   virtual void make_tool_window(NativeWindow window) = 0;
   virtual std::optional<Rect> tray_area_rect() = 0;
   virtual bool taskbar_above(NativeWindow window) = 0;

@@ -41,6 +41,9 @@ struct TrayClick {
   TrayButtonState state = TrayButtonState::up;
   Point position;                 // the pointer, physical pixels
   std::optional<Rect> icon_rect;  // the icon's rectangle, physical pixels, when known
+  // The X server time of the click, for the window it opens to be let to the front; 0 when
+  // unknown.
+  std::uint32_t time = 0;
 };
 
 struct TraySpec {

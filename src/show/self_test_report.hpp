@@ -34,6 +34,7 @@ struct PanelOpenFacts {
   bool focus_taken = false;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the json member's moves do not throw.
 struct PanelReportFacts {
   bool apps_theme_dark = false;
   nlohmann::json fonts;  // the page's report; null when it never came

@@ -42,10 +42,11 @@ void handle_tray_menu(std::string_view id, const TrayMenuHooks& hooks) {
   }
 }
 
-void handle_tray_click(const TrayClick& click,
-                       const std::function<void(std::optional<Rect> icon_rect)>& open_panel) {
+void handle_tray_click(
+    const TrayClick& click,
+    const std::function<void(std::optional<Rect> icon_rect, std::uint32_t time)>& open_panel) {
   if (click.button != TrayButton::left || click.state != TrayButtonState::up) return;
-  if (open_panel) open_panel(click.icon_rect);
+  if (open_panel) open_panel(click.icon_rect, click.time);
 }
 
 }  // namespace skydrift

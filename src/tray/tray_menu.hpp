@@ -44,7 +44,8 @@ void handle_tray_menu(std::string_view id, const TrayMenuHooks& hooks);
 
 // A left button's release opens or closes the panel ("click") with the icon's rectangle;
 // every other icon event is ignored.
-void handle_tray_click(const TrayClick& click,
-                       const std::function<void(std::optional<Rect> icon_rect)>& open_panel);
+void handle_tray_click(
+    const TrayClick& click,
+    const std::function<void(std::optional<Rect> icon_rect, std::uint32_t time)>& open_panel);
 
 }  // namespace skydrift

@@ -31,6 +31,17 @@ std::ptrdiff_t position(const std::vector<::Window>& order, ::Window window) {
   return at == order.end() ? -1 : at - order.begin();
 }
 
+// The X server's time now, as an event of the user's would carry it.
+std::uint32_t server_time(TestDisplay& x, ::Window window) {
+  XSelectInput(x.get(), window, StructureNotifyMask | PropertyChangeMask);
+  const long value = 1;
+  XChangeProperty(x.get(), window, x.atom("SKYDRIFT_TEST_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
+  XEvent event{};
+  XWindowEvent(x.get(), window, PropertyChangeMask, &event);
+  return static_cast<std::uint32_t>(event.xproperty.time);
+}
+
 TEST(WindowFacts, XErrorsAreTheServersOwn) {
   linux_facts::XConnection x;
   ASSERT_TRUE(x.ok());
@@ -98,7 +109,7 @@ TEST(WindowFacts, GoneWindowsGiveNothing) {
     EXPECT_FALSE(facts->set_client_rect(gone, Rect{0, 0, 10, 10})) << gone;
     EXPECT_FALSE(facts->taskbar_above(gone)) << gone;
     EXPECT_FALSE(facts->put_back_over_taskbar(gone)) << gone;
-    EXPECT_FALSE(facts->bring_to_front(gone)) << gone;
+    EXPECT_FALSE(facts->bring_to_front(gone, 0)) << gone;
     facts->make_tool_window(gone);  // nothing happens, nothing breaks
   }
 }
@@ -108,7 +119,7 @@ TEST(WindowFacts, BringToFrontGrantsFocusAndStaysAbove) {
   TestDisplay x;
   const ::Window first = x.make_window(100, 100, 200, 150, 0x202020, false);
   const ::Window second = x.make_window(150, 150, 200, 150, 0x404040, false);
-  EXPECT_TRUE(facts->bring_to_front(first));
+  EXPECT_TRUE(facts->bring_to_front(first, 0)) << "without a user time";
   const auto states = [&](::Window window) {
     Atom type = None;
     int format = 0;
@@ -126,7 +137,7 @@ TEST(WindowFacts, BringToFrontGrantsFocusAndStaysAbove) {
   };
   EXPECT_TRUE(eventually(
       [&] { return std::ranges::count(states(first), x.atom("_NET_WM_STATE_ABOVE")) == 1; }));
-  EXPECT_TRUE(facts->bring_to_front(second));
+  EXPECT_TRUE(facts->bring_to_front(second, server_time(x, second))) << "with a user's time";
 
   facts->make_tool_window(second);
   EXPECT_TRUE(eventually([&] {

@@ -279,7 +279,7 @@ TEST(SecondLaunch, OpensThePanelForASecondLaunchWithoutATrayRectangle) {
   testing::UnwatchedEvents events;
   std::vector<std::string> opens;
   AppParts parts;
-  parts.open_panel = [&](App&, std::string reason, std::optional<Rect> rect) {
+  parts.open_panel = [&](App&, std::string reason, std::optional<Rect> rect, std::uint32_t) {
     opens.push_back(reason + (rect ? " with a rectangle" : ""));
   };
   App app(Ports{single_instance, login_item, shell, tray, facts, events}, std::move(parts));

@@ -51,6 +51,7 @@ class PanelFixture {
     jobs.run_all();
     window.hello("panel-" + std::to_string(seq), nlohmann::json::object());
     window.ready(seq);
+    jobs.run_all();  // the focus is asked for on a worker
   }
   void advance(std::chrono::milliseconds by) { now += by; }
 

@@ -28,7 +28,7 @@ TEST(PanelWindow, AClickMakesAHiddenWindowThatShowsOnlyAfterTheHandshake) {
   PanelFixture f;
   f.facts.set_gap({12, "Linux"});
   f.facts.set_processes({1});
-  f.window.open_panel(Rect{1000, 1048, 24, 24}, "click");
+  f.window.open_panel(Rect{1000, 1048, 24, 24}, "click", 4242);
   ASSERT_EQ(f.jobs.pending(), 1u) << "the window is made on a worker";
   EXPECT_TRUE(f.shell.made().empty());
   f.jobs.run_all();
@@ -61,9 +61,13 @@ TEST(PanelWindow, AClickMakesAHiddenWindowThatShowsOnlyAfterTheHandshake) {
   ASSERT_EQ(rects.size(), 2u) << "placed twice, as the system may adjust the first";
   EXPECT_EQ(rects[0].second, place);
   EXPECT_EQ(rects[1].second, place);
-  EXPECT_EQ(f.facts.brought_to_front().size(), 1u);
   EXPECT_TRUE(f.facts.mouse_hook_installed());
   EXPECT_EQ(f.scripts_for("panel-1").back(), "window.painted && window.painted(1)");
+  EXPECT_THAT(f.facts.brought_to_front(), IsEmpty()) << "the wait for the focus is a worker's";
+  ASSERT_EQ(f.jobs.pending(), 1u);
+  f.jobs.run_all();
+  EXPECT_EQ(f.facts.brought_to_front().size(), 1u);
+  EXPECT_THAT(f.facts.front_times(), ElementsAre(4242u)) << "with the click's own time";
 
   std::lock_guard lock(f.panel.mutex);
   EXPECT_TRUE(f.panel.shown);
@@ -79,6 +83,14 @@ TEST(PanelWindow, AClickMakesAHiddenWindowThatShowsOnlyAfterTheHandshake) {
   EXPECT_EQ(record.ready_ms, 120.0);
   EXPECT_TRUE(record.focus_taken);
   EXPECT_FALSE(record.painted_ms);
+}
+
+TEST(PanelWindow, AFocusTheSystemRefusesIsRecordedAsNotTaken) {
+  PanelFixture f;
+  f.facts.set_focus_granted(false);
+  f.open_to_shown();
+  std::lock_guard lock(f.panel.mutex);
+  EXPECT_FALSE(f.panel.records.at(0).focus_taken);
 }
 
 TEST(PanelWindow, TheThemeGivesTheDarkBackgroundAndAWarmEngineIsNotCold) {
@@ -137,6 +149,7 @@ TEST(PanelWindow, ASecondLaunchOrTheFirstRunBringsAShownPanelToTheFront) {
     f.window.open_panel(std::nullopt, source);
     f.jobs.run_all();
     EXPECT_EQ(f.facts.brought_to_front().size(), 2u) << source;
+    EXPECT_EQ(f.facts.front_times().back(), 0u) << source << ": no user action to name";
     EXPECT_THAT(labels_made(f.shell), ElementsAre("panel-1")) << source;
     EXPECT_THAT(f.shell.unmapped(), IsEmpty()) << source;
   }

@@ -152,7 +152,7 @@ struct Rig {
 
   Rig() {
     AppParts parts;
-    parts.open_panel = [this](App&, std::string reason, std::optional<Rect> rect) {
+    parts.open_panel = [this](App&, std::string reason, std::optional<Rect> rect, std::uint32_t) {
       panel_opens.push_back(reason + (rect ? " with a rectangle" : ""));
       if (on_panel_open) on_panel_open();
     };

@@ -429,6 +429,11 @@ class FakeFacts : public SystemFacts {
     std::lock_guard lock(mutex_);
     return fronted_;
   }
+  // The user times given with each bring_to_front.
+  std::vector<std::uint32_t> front_times() const {
+    std::lock_guard lock(mutex_);
+    return front_times_;
+  }
   bool mouse_hook_installed() const {
     std::lock_guard lock(mutex_);
     return hook_installed_;
@@ -474,9 +479,10 @@ class FakeFacts : public SystemFacts {
     client_rects_.emplace_back(window, rect);
     return {};
   }
-  bool bring_to_front(NativeWindow window) override {
+  bool bring_to_front(NativeWindow window, std::uint32_t user_time) override {
     std::lock_guard lock(mutex_);
     fronted_.push_back(window);
+    front_times_.push_back(user_time);
     return focus_granted_;
   }
   void make_tool_window(NativeWindow) override {}
@@ -533,6 +539,7 @@ class FakeFacts : public SystemFacts {
   bool focus_granted_ = true;
   std::vector<std::pair<NativeWindow, Rect>> client_rects_;
   std::vector<NativeWindow> fronted_;
+  std::vector<std::uint32_t> front_times_;
   std::function<void(Point)> hook_;
   bool hook_installed_ = false;
 };

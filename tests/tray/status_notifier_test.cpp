@@ -286,6 +286,7 @@ TEST_F(StatusNotifierTray, TheHostReadsTheItemActivatesItAndOpensItsMenu) {
   ASSERT_TRUE(pump_until([&] { return !opens.empty(); }));
   EXPECT_THAT(opens, ElementsAre(Rect{1700, 1060, 1, 1}));
   EXPECT_EQ(tray.rect(), (Rect{1700, 1060, 1, 1}));
+  EXPECT_THAT(open_times, ElementsAre(0u)) << "the host's call carries no time";
 
   if (GVariant* done = watcher.call("/StatusNotifierItem", "org.kde.StatusNotifierItem",
                                     "ContextMenu", g_variant_new("(ii)", 1650, 1000))) {

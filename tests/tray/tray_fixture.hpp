@@ -27,7 +27,10 @@ class TrayFixture : public ::testing::Test {
     spec.on_menu = [this](const std::string& id) { handle_tray_menu(id, hooks()); };
     spec.on_click = [this](const TrayClick& click) {
       clicks.push_back(click);
-      handle_tray_click(click, [this](std::optional<Rect> rect) { opens.push_back(rect); });
+      handle_tray_click(click, [this](std::optional<Rect> rect, std::uint32_t time) {
+        opens.push_back(rect);
+        open_times.push_back(time);
+      });
     };
     ASSERT_TRUE(tray.build(std::move(spec)));
   }
@@ -45,6 +48,7 @@ class TrayFixture : public ::testing::Test {
   linux_tray::LinuxTray tray;
   std::vector<TrayClick> clicks;
   std::vector<std::optional<Rect>> opens;
+  std::vector<std::uint32_t> open_times;  // the clicks' X times, one per open
   std::vector<std::string> requests;
 };
 

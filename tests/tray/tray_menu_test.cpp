@@ -109,16 +109,21 @@ TEST(HandleTrayClick, OnlyTheLeftReleaseOpensThePanelWithTheIconsRectangle) {
   };
   for (const auto& c : cases) {
     std::vector<std::optional<Rect>> opened;
-    handle_tray_click(TrayClick{c.button, c.state, {1810, 1050}, icon},
-                      [&](std::optional<Rect> rect) { opened.push_back(rect); });
+    std::vector<std::uint32_t> times;
+    handle_tray_click(TrayClick{c.button, c.state, {1810, 1050}, icon, 777},
+                      [&](std::optional<Rect> rect, std::uint32_t time) {
+                        opened.push_back(rect);
+                        times.push_back(time);
+                      });
     ASSERT_EQ(opened.size(), c.opens ? 1u : 0u);
     if (c.opens) {
       EXPECT_EQ(opened.front(), icon);
+      EXPECT_EQ(times.front(), 777u) << "the click's own time";
     }
   }
   std::vector<std::optional<Rect>> opened;
   handle_tray_click(TrayClick{TrayButton::left, TrayButtonState::up, {5, 6}, std::nullopt},
-                    [&](std::optional<Rect> rect) { opened.push_back(rect); });
+                    [&](std::optional<Rect> rect, std::uint32_t) { opened.push_back(rect); });
   EXPECT_THAT(opened, ElementsAre(std::nullopt));
 }
 

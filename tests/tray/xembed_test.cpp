@@ -123,6 +123,10 @@ TEST_F(XembedTray, LeftPressAloneDoesNothingAndTheReleaseOpensThePanel) {
   EXPECT_EQ(clicks[0].state, TrayButtonState::down);
   EXPECT_EQ(clicks[1].state, TrayButtonState::up);
   EXPECT_EQ(clicks[1].position, centre_of(icon));
+  // The X times of the press and the release, the release's going on with the open.
+  EXPECT_NE(clicks[0].time, 0u);
+  EXPECT_GE(clicks[1].time, clicks[0].time);
+  EXPECT_THAT(open_times, ElementsAre(clicks[1].time));
   EXPECT_TRUE(requests.empty());
 }
 

@@ -64,8 +64,8 @@ std::expected<void, std::string> LinuxSystemFacts::set_client_rect(NativeWindow 
   return facts::set_client_rect(window, rect);
 }
 
-bool LinuxSystemFacts::bring_to_front(NativeWindow window) {
-  return facts::bring_to_front(window);
+bool LinuxSystemFacts::bring_to_front(NativeWindow window, std::uint32_t user_time) {
+  return facts::bring_to_front(window, user_time);
 }
 
 void LinuxSystemFacts::make_tool_window(NativeWindow window) {

@@ -23,7 +23,7 @@ class LinuxSystemFacts final : public SystemFacts {
   std::optional<Rect> window_rect(NativeWindow window) override;
   std::optional<Rect> client_rect_on_screen(NativeWindow window) override;
   std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect) override;
-  bool bring_to_front(NativeWindow window) override;
+  bool bring_to_front(NativeWindow window, std::uint32_t user_time) override;
   void make_tool_window(NativeWindow window) override;
   std::optional<Rect> tray_area_rect() override;
   bool taskbar_above(NativeWindow window) override;

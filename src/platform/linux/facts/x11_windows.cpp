@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kStackWalkSteps = 512;
 constexpr long kNetWmStateAdd = 1;
-constexpr long kSourcePager = 2;  // EWMH source indication: a pager acts for the user
+constexpr long kSourceApplication = 1;  // EWMH source indications
+constexpr long kSourcePager = 2;        // a pager acts for the user
 constexpr auto kFocusWait = std::chrono::milliseconds(500);
 
 // The X error behind a failed step, else `otherwise` (the step failed without one).
@@ -263,19 +264,26 @@ std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect)
   return {};
 }
 
-bool bring_to_front(NativeWindow window) {
+bool bring_to_front(NativeWindow window, std::uint32_t user_time) {
   XConnection x;
   if (!x.ok() || window == None) return false;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(x.get(), window, &attributes) || x.sync_failed()) return false;
   const bool managed = !attributes.override_redirect;
   if (managed) {
-    // Stays above the others (topmost), then asks to be the active window as a pager would.
+    // Stays above the others (topmost), then asks to be the active window.
     // Atoms are 29-bit ids: a long holds them.
     send_root_message(x, window, "_NET_WM_STATE", kNetWmStateAdd,
                       static_cast<long>(x.atom("_NET_WM_STATE_ABOVE")), 0, kSourcePager);
     XMapRaised(x.get(), window);
-    send_root_message(x, window, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime);
+    if (user_time != 0) {
+      // The user's own action, at its time: focus-stealing prevention weighs it against the
+      // focused window's last use and lets it through.
+      send_root_message(x, window, "_NET_ACTIVE_WINDOW", kSourceApplication, long{user_time});
+    } else {
+      // No action to name (a second launch): asked as a pager would, for the user.
+      send_root_message(x, window, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime);
+    }
   } else {
     XMapRaised(x.get(), window);
   }

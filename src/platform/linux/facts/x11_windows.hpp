@@ -15,7 +15,7 @@ namespace skydrift::linux_facts {
 std::optional<Rect> window_rect(NativeWindow window);  // the frame's, when framed
 std::optional<Rect> client_rect_on_screen(NativeWindow window);
 std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect);
-bool bring_to_front(NativeWindow window);
+bool bring_to_front(NativeWindow window, std::uint32_t user_time);
 void make_tool_window(NativeWindow window);
 std::optional<Rect> tray_area_rect();
 // The icon size the system tray asks of its icons (_NET_SYSTEM_TRAY_ICON_SIZE on the tray's

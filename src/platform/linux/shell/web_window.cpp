@@ -8,6 +8,7 @@
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
 #include "platform/linux/shell/page_bridge.hpp"
+#include "platform/linux/shell/veil.hpp"
 
 namespace skydrift::linux_shell {
 
@@ -174,6 +175,7 @@ void destroy_web_window(WebWindow& window) {
     window.bridge_handler = 0;
   }
   window.closing = true;
+  drop_veil(window);
   if (window.toplevel) {
     g_signal_handlers_disconnect_by_data(window.toplevel, &window);
     gtk_widget_destroy(window.toplevel);
@@ -203,7 +205,7 @@ void show_where_placed(WebWindow& window) {
     }
     gtk_window_move(gtk_window, x, y);
   }
-  gtk_widget_show(window.toplevel);
+  map_veiled(window);
 }
 
 void show_overlay_at(WebWindow& window, Rect place) {

@@ -34,6 +34,12 @@ struct WebWindow {
   double red = 0, green = 0, blue = 0, alpha = 0;  // the background, painted under the page
   const WindowHooks* hooks = nullptr;
   bool closing = false;
+  // While veiled (see veil.hpp): the watch of the window's paints and the deadline.
+  struct Veil {
+    GdkFrameClock* clock = nullptr;
+    gulong after_paint = 0;
+    linux_common::GSourcePtr deadline;
+  } veil;
 };
 
 // Builds the window hidden but realized (its X window exists) and starts loading `url`.
@@ -49,7 +55,8 @@ void destroy_web_window(WebWindow& window);
 void make_click_through(WebWindow& window);
 
 // Maps a hidden managed window where its X window was last placed (a panel placed by the
-// system facts), so that GTK's own idea of its position does not move it back on map.
+// system facts), so that GTK's own idea of its position does not move it back on map. It comes
+// into view once its page has drawn in it (veil.hpp).
 void show_where_placed(WebWindow& window);
 
 // Maps an overlay at exactly `place` (physical pixels), raised above every window, no focus.

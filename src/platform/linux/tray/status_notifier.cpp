@@ -110,9 +110,10 @@ struct ItemHandlers {
     if (method_name == "Activate") {
       // The host knows only where the pointer was: that point stands for the icon.
       core.set_rect(Rect{x, y, 1, 1});
-      core.click(TrayButton::left, TrayButtonState::up, at);
+      // Nor the time of the click: the host acts for the user, as a pager does (time 0).
+      core.click(TrayButton::left, TrayButtonState::up, at, 0);
     } else if (method_name == "SecondaryActivate") {
-      core.click(TrayButton::middle, TrayButtonState::up, at);
+      core.click(TrayButton::middle, TrayButtonState::up, at, 0);
     } else if (method_name == "ContextMenu") {
       core.set_rect(Rect{x, y, 1, 1});
       core.popup_menu_at(at);

@@ -33,8 +33,8 @@ struct TrayCore {
     std::lock_guard lock(mutex);
     return rect;
   }
-  void click(TrayButton button, TrayButtonState state, Point position) const {
-    if (spec.on_click) spec.on_click(TrayClick{button, state, position, current_rect()});
+  void click(TrayButton button, TrayButtonState state, Point position, std::uint32_t time) const {
+    if (spec.on_click) spec.on_click(TrayClick{button, state, position, current_rect(), time});
   }
   // Main thread, once the new slot is stored.
   void notify_slot_changed() const {

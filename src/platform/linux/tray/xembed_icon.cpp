@@ -38,7 +38,8 @@ struct XembedHandlers {
     if (button == TrayButton::right) {
       self->core_.popup_menu(reinterpret_cast<const GdkEvent*>(event));
     }
-    self->core_.click(button, TrayButtonState::down, point_of(event, self->core_.scale.load()));
+    self->core_.click(button, TrayButtonState::down, point_of(event, self->core_.scale.load()),
+                      event->time);
     // Handled: GtkStatusIcon's own "activate" and "popup-menu" stay silent.
     return TRUE;
   }
@@ -46,7 +47,7 @@ struct XembedHandlers {
     auto* self = static_cast<XembedIcon*>(data);
     self->update_core();
     self->core_.click(button_of(event->button), TrayButtonState::up,
-                      point_of(event, self->core_.scale.load()));
+                      point_of(event, self->core_.scale.load()), event->time);
     return TRUE;
   }
   static gboolean size_changed(GtkStatusIcon*, gint size, gpointer data) {
