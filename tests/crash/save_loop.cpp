@@ -68,8 +68,8 @@ using namespace skydrift;
 
 }  // namespace
 
-// NOLINTNEXTLINE(bugprone-exception-escape): a throw ends the loop, which the test counts as a
-// kill.
+// A throw ends the loop, which the test takes as one more kill.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: save_loop settings|autostart|in-place PATH\n");
