@@ -1,5 +1,6 @@
 // The real executable on a virtual desktop of this test's own, driven as a user drives it:
-// a right click on its icon in the dock's tray, "Play now" in the menu; the show window comes
+// the panel of the first start closed with a click on the desktop, a right click on its icon
+// in the dock's tray, "Play now" in the menu; the show window comes
 // at exactly its place over everything, goes when the show is over with the web engine's
 // processes, and "Quit" ends the app with code 0.
 #include <gtest/gtest.h>
@@ -162,7 +163,13 @@ TEST_F(TheApp, PlayNowFromTheTrayMenuShowsTheCarInItsPlaceAndEndsClean) {
   const auto icon =
       wait_for_window(pid_, [](const Rect& r) { return r.width <= 64 && r.y >= 1040; });
   ASSERT_TRUE(icon.has_value()) << "the icon did not appear in the dock's tray";
-  EXPECT_TRUE(eventually([&] { return web_engine_processes(pid_).empty(); }));
+  // A first start opens the panel once; a click on the desktop closes it, as a user would.
+  const auto panel =
+      wait_for_window(pid_, [](const Rect& r) { return r.width == 344 && r.height == 506; });
+  ASSERT_TRUE(panel.has_value()) << "the first start did not open the panel";
+  ASSERT_TRUE(click(Point{400, 400}, 1));
+  EXPECT_TRUE(eventually([&] { return web_engine_processes(pid_).empty(); }))
+      << "the closed panel's web engine processes stay";
 
   ASSERT_NO_FATAL_FAILURE(choose(*icon, 0.25));
   std::optional<std::uint64_t> show;
