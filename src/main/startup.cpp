@@ -21,46 +21,46 @@ namespace skydrift {
 
 std::expected<void, std::string> setup_app(App& app,
                                            const std::optional<std::filesystem::path>& folder) {
-  // 1. The thread that runs the event loop.
+  // The thread that runs the event loop.
   main_thread().set(std::this_thread::get_id());
 
-  // 2-4. The settings into `Panel`.
+  // The settings into `Panel`.
   std::optional<std::filesystem::path> settings_path;
   if (folder) settings_path = settings_path_in(*folder);
   auto panel = std::make_shared<Panel>(load_settings(settings_path), settings_path);
   auto managed = app.state().manage(panel);
   if (!managed) return std::unexpected(managed.error());
 
-  // 5-6.
+  // The app handle for the parts that reach the app from their own threads, then the first line.
   panel_app_handle().set(&app);
   show_app_handle().set(&app);
   app_log().append(fmt::format("Skydrift {}", kBuildIdentity));
 
-  // 7.
+  // What the driver starts from, and when the app was launched.
   const Settings snapshot = settings_snapshot(*panel);
   events_app_handle().set(&app);
   launched_at().set(std::chrono::steady_clock::now());
 
-  // 8-10. The model from the snapshot, every away reason that holds, then the driver and
+  // The model from the snapshot, every away reason that holds, then the driver and
   // "skydrift-timer". A thread that cannot start is not reported.
   auto started = schedule::start_app_driver(schedule_settings_of(snapshot), schedule_hooks(app),
                                             driver_hooks(app));
   // One driver per process: a second one (a second setup in the same process) does not run.
   if (!driver().set(started)) started->stop();
 
-  // 11. The events thread answers within 5 s; start-up goes on either way.
+  // The events thread answers within 5 s; start-up goes on either way.
   auto watched = app.ports().events.start([&app](SystemEvent event) {
     if (app.parts().on_system_event) app.parts().on_system_event(app, event);
   });
   app_log().append(watched ? std::string(kEventsWatched) : "events: " + watched.error());
 
-  // 12. The login item's first-launch rule; errors of enable are dropped.
+  // The login item's first-launch rule; errors of enable are dropped.
   apply_login_item_rule(settings_snapshot(*panel), app.ports().login_item);
 
-  // 13. Every launch writes the file.
+  // Every launch writes the file.
   update_settings(*panel, [](Settings& s) { s.login_item_set_on_first_launch = true; });
 
-  // 14-16. The menu and the icon; a tray that cannot be built stops the app.
+  // The menu and the icon; a tray that cannot be built stops the app.
   TraySpec tray;
   tray.id = "skydrift";
   tray.tooltip = "Skydrift";
@@ -77,7 +77,7 @@ std::expected<void, std::string> setup_app(App& app,
   }
   if (app.parts().refresh_tray_icon) app.parts().refresh_tray_icon(app);
 
-  // 17. The very first run opens the panel once.
+  // The very first run opens the panel once.
   if (!settings_snapshot(*panel).first_run_panel_shown) {
     update_settings(*panel, [](Settings& s) { s.first_run_panel_shown = true; });
     if (app.parts().open_panel) app.parts().open_panel(app, "first run", std::nullopt, 0);
@@ -101,7 +101,7 @@ int run_app(Startup startup) {
   App& app = app_for_the_process(startup.ports, std::move(startup.parts));
   Ports& ports = app.ports();
 
-  // A1, A5: a copy that finds another one running hands over its arguments and ends here,
+  // A copy that finds another one running hands over its arguments and ends here,
   // before anything has been read, written or logged.
   const bool running_copy = ports.single_instance.become_running_copy(
       startup.args, [&app](std::vector<std::string> args, std::string cwd) {
@@ -111,19 +111,19 @@ int run_app(Startup startup) {
       });
   if (!running_copy) return 0;
 
-  // A2: the login item was built with kLaunchArguments.
-  // A3: `Shows`, empty.
+  // The login item was built with kLaunchArguments.
+  // `Shows`, empty.
   auto shows = std::make_shared<Shows>(ports.shell, ports.facts, shows_hooks(app));
   if (auto managed = app.state().manage(shows); !managed) {
     fmt::print(stderr, "{}\n", managed.error());
     return 1;
   }
-  // A4: the page commands and `setup`.
+  // The page commands and `setup`.
   ports.shell.on_page_call([&app](PageCall call) {
     if (app.parts().page_command) app.parts().page_command(app, std::move(call));
   });
   const auto folder = startup.config_folder ? startup.config_folder() : std::nullopt;
-  // A6: the loop, with `setup` before its first event.
+  // The loop, with `setup` before its first event.
   return startup.run_loop([&app, &folder] { return setup_app(app, folder); });
 }
 
