@@ -1,4 +1,4 @@
-// Phase A and the setup steps, in their order.
+// Start-up: what runs before the event loop, then the setup on its first turn, in order.
 #include "main/startup.hpp"
 
 #include <fmt/core.h>
