@@ -76,7 +76,7 @@ AssetLookup test_assets() {
         {"test/data.txt", "hello"},
         {"test/video.html",
          "<!doctype html><html><body style='margin:0;background:transparent'>"
-         "<video id=v autoplay playsinline></video><script>"
+         "<video id=v preload=auto playsinline></video><script>"
          "const v = document.getElementById('v'); let frames = 0; let told = false;"
          "const query = new URLSearchParams(location.search); v.muted = query.get('muted') === '1';"
          "let first = null; let firstMedia = 0; let wall = 0; let media = 0;"
@@ -103,7 +103,9 @@ AssetLookup test_assets() {
          ".then((b) => new Promise((done) => { const reader = new FileReader();"
          " reader.onload = () => done(reader.result); reader.readAsDataURL(b); }))"
          ".then((url) => { v.src = url;"
-         " return v.play().catch((e) => tell({error: 'play: ' + e.name})); },"
+         // As the show page does: play once the player says it can.
+         " return new Promise((ready) => v.addEventListener('canplay', ready, {once: true}))"
+         ".then(() => v.play()).catch((e) => tell({error: 'play: ' + e.name})); },"
          " (e) => tell({error: 'fetch: ' + e.message}));"
          "</script></body></html>"},
     };
