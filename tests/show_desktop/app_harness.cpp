@@ -242,52 +242,6 @@ std::optional<double> AppHarness::probe_video(const std::string& label, bool pre
   return answer->args["t"].get<double>();
 }
 
-std::optional<double> AppHarness::hold_video(const std::string& label, double from, double to,
-                                             std::chrono::milliseconds timeout) {
-  // The page may still be loading when its window shows: wait until it answers at all.
-  if (!eventually([&] { return media_time(label, 2s).has_value(); }, timeout)) return std::nullopt;
-  std::uint64_t n = 0;
-  {
-    std::lock_guard lock(mutex_);
-    n = ++probes_;
-  }
-  const std::size_t mark_from = mark();
-  // Checked on every presented frame and every animation frame, whichever comes first.
-  const std::string script = fmt::format(
-      "(() => {{ const v = document.getElementById('v'); let done = false;"
-      " const say = (extra) => window.__skydriftBridge.invoke('{}', Object.assign({{n: {},"
-      " state: v.readyState, paused: v.paused, ended: v.ended, duration: v.duration}}, extra));"
-      " const check = (t) => {{ if (done) return;"
-      " if (t >= {} && t <= {}) {{ done = true; v.pause(); say({{t: v.currentTime, held: true}}); "
-      "}}"
-      " else if (t > {} || v.ended) {{ done = true; say({{t, missed: true}}); }} }};"
-      " const onFrame = (now, meta) => {{ check(meta.mediaTime);"
-      " if (!done) v.requestVideoFrameCallback(onFrame); }};"
-      " const onTick = () => {{ check(v.currentTime); if (!done) requestAnimationFrame(onTick); }};"
-      " if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(onFrame);"
-      " requestAnimationFrame(onTick); }})()",
-      kProbe, n, from, to, to);
-  if (!shell_->evaluate(label, script)) return std::nullopt;
-  auto answer = wait_for_call(
-      mark_from,
-      [&](const PageEvent& event) {
-        return event.command == kProbe && event.args.is_object() &&
-               event.args.value("n", std::uint64_t{0}) == n;
-      },
-      timeout);
-  if (!answer) return std::nullopt;
-  {
-    std::lock_guard lock(mutex_);
-    last_probe_ = answer->args;
-  }
-  if (!answer->args.value("held", false) || !answer->args["t"].is_number()) return std::nullopt;
-  return answer->args["t"].get<double>();
-}
-
-bool AppHarness::resume_video(const std::string& label) {
-  return shell_->evaluate(label, "document.getElementById('v').play()").has_value();
-}
-
 nlohmann::json AppHarness::last_probe() const {
   std::lock_guard lock(mutex_);
   return last_probe_;

@@ -82,14 +82,6 @@ class AppHarness {
   // The media time of the next frame the page presents (the element's time when none comes).
   std::optional<double> presented_media_time(const std::string& label,
                                              std::chrono::milliseconds timeout = 5s);
-  // Pauses the video in the page as soon as it stands between `from` and `to` seconds, so that
-  // what the screen shows can be checked at leisure; the page watches every frame and tick
-  // itself, so a busy machine cannot make the wait step over a short stretch. The paused time,
-  // or nothing when the video went past `to` first or never got there.
-  std::optional<double> hold_video(const std::string& label, double from, double to,
-                                   std::chrono::milliseconds timeout = kShowPatience);
-  // Plays a video held by hold_video on; false when the page did not take the call.
-  bool resume_video(const std::string& label);
   // The whole answer of the last media_time (time, readyState, paused, ended, error).
   nlohmann::json last_probe() const;
 

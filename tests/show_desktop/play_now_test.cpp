@@ -171,7 +171,7 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   const std::size_t mark = h.mark();
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
-  ASSERT_TRUE(h.hold_video(playing->label, kHeldFrom, kHeldTo).has_value())
+  ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
       << "the held frames never came: " << h.last_probe().dump();
 
   const auto click = [&](Point at) {
@@ -194,7 +194,6 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   const auto after = h.media_time(playing->label);
   EXPECT_TRUE(after && *after <= kHeldEnd) << "the clicks came after the held frames";
   EXPECT_NE(x.focus(), playing->window);
-  ASSERT_TRUE(h.resume_video(playing->label));
 
   EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
       << "no show_done; the page's video last: " << h.last_probe().dump();
@@ -319,25 +318,22 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
   ASSERT_EQ(playing->place, kPlanned);
-  ASSERT_TRUE(h.hold_video(playing->label, kHeldFrom, kHeldTo).has_value())
+  ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
       << "the held frames never came: " << h.last_probe().dump();
 
-  // Screenshots of the paused held frame; the compositor may still be a frame behind the page
-  // on a busy machine, so the best of a few counts.
+  // Screenshots while the page presents held frames; the screen may lag the page by a frame
+  // or two on a busy machine, so the best of them counts.
   std::optional<Match> best;
   int shots = 0;
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while ((!best || !best->good()) && std::chrono::steady_clock::now() < until) {
+  while (!best || !best->good()) {
     auto during = h.facts().screenshot(kPlanned);
+    const auto after = h.presented_media_time(playing->label);
     ASSERT_TRUE(during.has_value()) << during.error();
+    if (!after || *after > kHeldEnd) break;  // past the held frames: this one may not count
     ++shots;
     Match m = match_held_frame(frame, *before, *during);
     if (!best || m.score() > best->score()) best = std::move(m);
   }
-  const auto after = h.media_time(playing->label);
-  EXPECT_TRUE(after && *after >= kHeldFrom && *after <= kHeldEnd)
-      << "the video left the held frames while paused";
-  ASSERT_TRUE(h.resume_video(playing->label));
   ASSERT_TRUE(best.has_value()) << "no screenshot within the held frames";
   std::string listed;
   for (const auto& miss : best->misses) listed += "\n  " + miss;
