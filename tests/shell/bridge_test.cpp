@@ -205,10 +205,28 @@ TEST(Bridge, AVideoPlaysFromTheScheme) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(Bridge, TheVideoOfTheBundlePlays) {
+// The show's own video, whole: its length, its size, and a frame near its end decoded. It is
+// played in real time to its end by the show tests; here the scheme's delivery of all of it
+// is what counts, which a busy machine's player cannot blur.
+TEST(Bridge, TheVideoOfTheBundleIsThereToItsEnd) {
   ASSERT_TRUE(page_asset("show/fly-2016.webm").has_value()) << "the bundle has no video";
-  run_on_desktop(
-      [](Harness& h) { expect_video_plays(h, "../show/fly-2016.webm", 2016, 1310, 13); });
+  run_on_desktop([](Harness& h) {
+    WebWindowSpec spec =
+        page_window("show-1", "test/video.html?src=../show/fly-2016.webm&muted=1&seek=13.2");
+    spec.transparent = true;
+    spec.hidden = false;
+    ASSERT_TRUE(h.shell.make_window(spec).has_value());
+    auto video = h.calls.wait_for("video", 120s);
+    ASSERT_TRUE(video.has_value());
+    const json facts = json::parse(video->args_json);
+    EXPECT_FALSE(facts.contains("error")) << facts.dump();
+    EXPECT_EQ(facts.value("width", 0), 2016) << facts.dump();
+    EXPECT_EQ(facts.value("height", 0), 1310) << facts.dump();
+    EXPECT_NEAR(facts.value("duration", 0.0), 13.741, 0.01) << facts.dump();
+    EXPECT_NEAR(facts.value("seeked", 0.0), 13.2, 0.05) << facts.dump();
+    EXPECT_GE(facts.value("state", 0), 2) << "no frame at the seek: " << facts.dump();
+    EXPECT_TRUE(h.shell.destroy("show-1"));
+  });
 }
 
 }  // namespace

@@ -103,9 +103,13 @@ AssetLookup test_assets() {
          ".then((b) => new Promise((done) => { const reader = new FileReader();"
          " reader.onload = () => done(reader.result); reader.readAsDataURL(b); }))"
          ".then((url) => { v.src = url;"
-         // As the show page does: play once the player says it can.
+         // As the show page does: play once the player says it can. With `seek`, the frame
+         // at that time instead, without playing: the file's end is there to decode.
          " return new Promise((ready) => v.addEventListener('canplay', ready, {once: true}))"
-         ".then(() => v.play()).catch((e) => tell({error: 'play: ' + e.name})); },"
+         ".then(() => { if (!query.has('seek')) return v.play();"
+         " v.addEventListener('seeked', () => tell({seeked: v.currentTime, state: v.readyState,"
+         " duration: v.duration}), {once: true}); v.currentTime = Number(query.get('seek')); })"
+         ".catch((e) => tell({error: 'play: ' + e.name})); },"
          " (e) => tell({error: 'fetch: ' + e.message}));"
          "</script></body></html>"},
     };
