@@ -86,7 +86,7 @@ AssetLookup test_assets() {
          // Frames until `until` seconds of media (2 by default): how fast the media time runs
          // against the clock.
          "const until = Number(query.get('until') || 2);"
-         "const count = (now, meta) => { frames++;"
+         "const count = (now, meta) => { if (query.has('seek')) return; frames++;"
          " if (first === null) { first = now; firstMedia = meta.mediaTime; }"
          " wall = (now - first) / 1000; media = meta.mediaTime - firstMedia;"
          " if (media >= until) tell({}); else v.requestVideoFrameCallback(count); };"
