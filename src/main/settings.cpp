@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "main/unique_fd.hpp"
+
 namespace skydrift {
 
 std::filesystem::path settings_path_in(const std::filesystem::path& config_folder) {
@@ -272,21 +274,6 @@ std::string system_error(std::string_view what) {
   return fmt::format("{}: {}", what, std::strerror(errno));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -301,7 +288,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
 
 // The whole file; nothing when it is absent, locked or not readable.
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::nullopt;
   std::string bytes;
   char chunk[4096];
@@ -339,7 +326,7 @@ std::expected<void, std::string> save_settings(
   const std::filesystem::path temporary = temporary_settings_path(*settings_path);
   const std::string document = render_settings(settings);
   {
-    Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) return std::unexpected(system_error("open settings.json.tmp"));
     if (auto written = write_all(file.get(), document); !written) return written;
     // On disk before the rename, so a power cut cannot leave an empty or torn settings.json.
@@ -350,7 +337,7 @@ std::expected<void, std::string> save_settings(
     return std::unexpected(system_error("rename"));
   }
   // The rename itself lives in the folder.
-  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return {};
 }

@@ -12,26 +12,12 @@
 #include <utility>
 
 #include "main/autostart_entry.hpp"
+#include "main/unique_fd.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_login {
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // A failed file operation: whether it was refused for lack of rights, and what it says.
 struct Failure {
@@ -49,7 +35,7 @@ std::filesystem::path entry_in(const std::filesystem::path& folder) {
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -58,7 +44,7 @@ void sync_folder(const std::filesystem::path& folder) {
 std::expected<std::optional<std::string>, std::string> read_entry(
     const std::filesystem::path& folder) {
   const auto path = entry_in(folder);
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return std::unexpected(failure("open", path, errno).text);
@@ -106,7 +92,8 @@ std::expected<void, Failure> write_entry(const std::filesystem::path& folder, st
   const auto path = entry_in(folder);
   const auto temporary = folder / fmt::format(".{}.{}.tmp", kAutostartFileName, ::getpid());
   {
-    Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    UniqueFd file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (file.get() < 0) return std::unexpected(failure("open", temporary, errno));
     auto written = write_all(file.get(), text, temporary);
     if (written && ::fsync(file.get()) != 0) {
