@@ -24,13 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `program -c script` as a child of this process.
+// Runs `program -c script` as a child of this process, in a process group of its own so that
+// its whole tree (down to the `sleep`s, which hold the test's output open) can be killed.
 pid_t spawn(const fs::path& program, const std::string& script) {
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     execl(program.c_str(), program.c_str(), "-c", script.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  setpgid(pid, pid);  // also here, so that a kill right after the fork reaches the group
   return pid;
 }
 
@@ -57,18 +60,15 @@ class ProcessTree : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (pid_t pid : killed_) kill(pid, SIGKILL);
-    for (pid_t pid : children_) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    for (pid_t group : groups_) kill(-group, SIGKILL);
+    for (pid_t pid : children_) waitpid(pid, nullptr, 0);
     std::error_code error;
     fs::remove_all(dir_, error);
   }
 
   fs::path dir_;
-  std::vector<pid_t> children_;
-  std::vector<pid_t> killed_;
+  std::vector<pid_t> children_;  // not yet waited for
+  std::vector<pid_t> groups_;    // every tree started, killed at the end
 };
 
 TEST_F(ProcessTree, AppWithChildAndGrandchildButNotOthers) {
@@ -78,12 +78,15 @@ TEST_F(ProcessTree, AppWithChildAndGrandchildButNotOthers) {
   // ": ;" after each command keeps the shell from exec-ing it in its own place.
   const pid_t child = spawn(web, "'" + network.string() + "' -c 'sleep 60; :'; :");
   children_.push_back(child);
+  groups_.push_back(child);
   // A web process below a helper the set does not keep.
   const pid_t helper = spawn(dir_ / "helper", "'" + web.string() + "' -c 'sleep 60; :'; :");
   children_.push_back(helper);
+  groups_.push_back(helper);
   // A web process of someone else: its parent leaves at once, so it hangs below init.
   const pid_t orphaner = spawn("/bin/sh", "'" + web.string() + "' -c 'sleep 60; :' & echo $! >'" +
                                               (dir_ / "foreign.pid").string() + "'");
+  groups_.push_back(orphaner);  // the foreign one stays in its group
   waitpid(orphaner, nullptr, 0);
 
   std::optional<std::uint32_t> grandchild, under_helper;
@@ -97,7 +100,6 @@ TEST_F(ProcessTree, AppWithChildAndGrandchildButNotOthers) {
     std::ifstream file(dir_ / "foreign.pid");
     return static_cast<bool>(file >> foreign) && foreign > 0;
   }));
-  killed_.push_back(static_cast<pid_t>(foreign));
 
   // The names are whole, past the kernel's 15-character short name.
   const auto rows = linux_facts::process_rows();
@@ -131,8 +133,7 @@ TEST_F(ProcessTree, AppWithChildAndGrandchildButNotOthers) {
   EXPECT_GE(memory.working_set_bytes, memory.private_bytes);
 
   // When the web processes are gone, the app is alone again.
-  for (pid_t pid : children_) kill(pid, SIGKILL);
-  kill(static_cast<pid_t>(*grandchild), SIGKILL);
+  for (pid_t pid : children_) kill(-pid, SIGKILL);
   for (pid_t pid : children_) waitpid(pid, nullptr, 0);
   children_.clear();
   EXPECT_TRUE(wait_for([&] { return facts->app_process_set() == std::vector{self}; }));
