@@ -34,21 +34,6 @@ std::optional<Playing> play_now_and_wait_shown() {
   return Playing{shown->id, shown->label, shown->hwnd, *shown->place};
 }
 
-std::optional<double> wait_for_media_time(const std::string& label, double from, double to) {
-  std::optional<double> found;
-  eventually(
-      [&] {
-        auto t = harness().presented_media_time(label, 2s);
-        // No frame presented for a while: the element's own time tells where it stands.
-        if (!t) t = harness().media_time(label, 2s);
-        if (t && *t >= from && *t <= to) found = t;
-        // Past the window: waiting longer cannot help.
-        return found.has_value() || (t && *t > to);
-      },
-      kShowPatience);
-  return found;
-}
-
 void ShowDesktop::SetUp() {
   ASSERT_TRUE(harness().wait_no_show()) << "a show of an earlier test is still on";
 }

@@ -24,13 +24,7 @@ struct Playing {
 };
 std::optional<Playing> play_now_and_wait_shown();
 
-// Polls the page until the frame it presents lies in [from, to] of media time; that time.
-std::optional<double> wait_for_media_time(const std::string& label, double from, double to);
-
-// The held frames (640 to 720) in media seconds, with a margin inside for a frame in flight.
-inline constexpr double kHeldFrom = 10.85;
-inline constexpr double kHeldTo = 11.8;
-inline constexpr double kHeldEnd = 12.0;
+// A frame within the held frames (640 to 720), which stay on the screen for 1.3 s.
 inline constexpr int kHeldFrame = 680;
 
 // Every test starts with no show and ends once its show is over.

@@ -96,6 +96,99 @@ Rgb desktop_colour() {
   return {static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)};
 }
 
+// How a screenshot of the show window matches the held frame, over a grid of points each
+// judged by what the frame has all around it.
+struct Match {
+  int empty = 0, empty_ok = 0, empty_on_desktop = 0, opaque = 0, opaque_ok = 0;
+  std::vector<std::string> misses;
+  // What lay under the show shows where the frame is empty, and the car where it is opaque.
+  bool shows_the_frame() const {
+    return empty_ok >= empty * 99 / 100 && opaque_ok >= opaque * 95 / 100;
+  }
+  bool good() const { return shows_the_frame() && empty_on_desktop >= empty * 9 / 10; }
+  double score() const {
+    return (empty ? 1.0 * empty_ok / empty : 0) + (opaque ? 1.0 * opaque_ok / opaque : 0);
+  }
+};
+
+// The grid's points that are all empty or all opaque in the held frame, judged once: the
+// frame does not change from one screenshot to the next.
+const std::vector<Probe>& held_probes(const VideoFrame& frame) {
+  static const std::vector<Probe> probes = [&frame] {
+    const Fit fit = fit_in(kPlanned, frame.width, frame.height);
+    std::vector<Probe> kept;
+    for (int y = kPlanned.y + 6; y < kPlanned.y + static_cast<int>(kPlanned.height) - 6; y += 8) {
+      for (int x = kPlanned.x + 6; x < kPlanned.x + static_cast<int>(kPlanned.width) - 6; x += 8) {
+        const Probe probe = probe_at(frame, fit, Point{x, y}, 6);
+        if (probe.under != Under::mixed) kept.push_back(probe);
+      }
+    }
+    return kept;
+  }();
+  return probes;
+}
+
+Match match_held_frame(const VideoFrame& frame, const Screenshot& before,
+                       const Screenshot& during) {
+  const Rgb desktop = desktop_colour();
+  Match m;
+  for (const Probe& probe : held_probes(frame)) {
+    const int x = probe.screen.x;
+    const int y = probe.screen.y;
+    const Rgb now = pixel(during, kPlanned, probe.screen);
+    const Rgb was = pixel(before, kPlanned, probe.screen);
+    if (probe.under == Under::empty) {
+      ++m.empty;
+      // What was there before the show: the desktop, or the dock at the bottom.
+      if (near(now, was, 4)) {
+        ++m.empty_ok;
+      } else if (m.misses.size() < 10) {
+        m.misses.push_back(fmt::format("empty at ({}, {}): {},{},{} instead of {},{},{}", x, y,
+                                       now.r, now.g, now.b, was.r, was.g, was.b));
+      }
+      if (near(was, desktop, 2)) ++m.empty_on_desktop;
+    } else {
+      ++m.opaque;
+      const Rgb car{probe.colour.r, probe.colour.g, probe.colour.b};
+      if (near(now, car, 40) && !near(now, was, 8)) {
+        ++m.opaque_ok;
+      } else if (m.misses.size() < 20) {
+        m.misses.push_back(fmt::format("car at ({}, {}): {},{},{} instead of {},{},{}", x, y, now.r,
+                                       now.g, now.b, car.r, car.g, car.b));
+      }
+    }
+  }
+  return m;
+}
+
+// Screenshots of the show's place, one after another while the show is on, until one shows
+// the held frame: the best of them and how many were taken. The screen itself tells when the
+// held frames are up; a question to a page busy decoding can come back after they are gone.
+struct Watched {
+  std::optional<Match> best;
+  int shots = 0;
+};
+Watched watch_for_held_frame(AppHarness& h, const Screenshot& before, std::uint64_t show) {
+  Watched watched;
+  const auto until = SteadyClock::now() + kShowPatience;
+  while (SteadyClock::now() < until) {
+    const auto current = h.shows().current();
+    if (!current || current->id != show) break;  // over: the held frames did not come
+    auto during = h.facts().screenshot(kPlanned);
+    if (!during) {
+      ADD_FAILURE() << during.error();
+      break;
+    }
+    ++watched.shots;
+    Match m = match_held_frame(held_frame(), before, *during);
+    const bool shown = m.shows_the_frame();
+    if (!watched.best || m.score() > watched.best->score()) watched.best = std::move(m);
+    if (shown) break;
+    std::this_thread::sleep_for(25ms);  // a pace for the screenshots, not a wait for anything
+  }
+  return watched;
+}
+
 TEST_F(ShowDesktop, PlayNowBringsTheWindowAtExactlyItsPlaceOverEverything) {
   AppHarness& h = harness();
   XLook x;
@@ -168,11 +261,16 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   }
   ASSERT_TRUE(empty_point.has_value()) << "no empty part of the held frame over the target";
 
+  const auto before = h.facts().screenshot(kPlanned);
+  ASSERT_TRUE(before.has_value()) << before.error();
+
   const std::size_t mark = h.mark();
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
-  ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
-      << "the held frames never came: " << h.last_probe().dump();
+  const Watched held = watch_for_held_frame(h, *before, playing->id);
+  ASSERT_TRUE(held.best && held.best->shows_the_frame())
+      << "the held frames never came on the screen in " << held.shots
+      << " screenshots; the page's video last: " << h.last_probe().dump();
 
   const auto click = [&](Point at) {
     while (x.take_button_press(target)) {
@@ -191,8 +289,11 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   };
   click(*empty_point);
   if (car_point) click(*car_point);  // the car lets clicks through as well
-  const auto after = h.media_time(playing->label);
-  EXPECT_TRUE(after && *after <= kHeldEnd) << "the clicks came after the held frames";
+  // Still the held frame on the screen, so the clicks came while it was up.
+  const auto after = h.facts().screenshot(kPlanned);
+  ASSERT_TRUE(after.has_value()) << after.error();
+  EXPECT_TRUE(match_held_frame(frame, *before, *after).shows_the_frame())
+      << "the clicks came after the held frames";
   EXPECT_NE(x.focus(), playing->window);
 
   EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
@@ -257,55 +358,6 @@ TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
       << "no show_done; the page's video last: " << h.last_probe().dump();
 }
 
-// How a screenshot of the show window matches the held frame, over a grid of points each
-// judged by what the frame has all around it.
-struct Match {
-  int empty = 0, empty_ok = 0, empty_on_desktop = 0, opaque = 0, opaque_ok = 0;
-  std::vector<std::string> misses;
-  bool good() const {
-    return empty_ok >= empty * 99 / 100 && opaque_ok >= opaque * 95 / 100 &&
-           empty_on_desktop >= empty * 9 / 10;
-  }
-  double score() const {
-    return (empty ? 1.0 * empty_ok / empty : 0) + (opaque ? 1.0 * opaque_ok / opaque : 0);
-  }
-};
-
-Match match_held_frame(const VideoFrame& frame, const Screenshot& before,
-                       const Screenshot& during) {
-  const Rgb desktop = desktop_colour();
-  const Fit fit = fit_in(kPlanned, frame.width, frame.height);
-  Match m;
-  for (int y = kPlanned.y + 6; y < kPlanned.y + static_cast<int>(kPlanned.height) - 6; y += 8) {
-    for (int x = kPlanned.x + 6; x < kPlanned.x + static_cast<int>(kPlanned.width) - 6; x += 8) {
-      const Probe probe = probe_at(frame, fit, Point{x, y}, 6);
-      const Rgb now = pixel(during, kPlanned, probe.screen);
-      const Rgb was = pixel(before, kPlanned, probe.screen);
-      if (probe.under == Under::empty) {
-        ++m.empty;
-        // What was there before the show: the desktop, or the dock at the bottom.
-        if (near(now, was, 4)) {
-          ++m.empty_ok;
-        } else if (m.misses.size() < 10) {
-          m.misses.push_back(fmt::format("empty at ({}, {}): {},{},{} instead of {},{},{}", x, y,
-                                         now.r, now.g, now.b, was.r, was.g, was.b));
-        }
-        if (near(was, desktop, 2)) ++m.empty_on_desktop;
-      } else if (probe.under == Under::opaque) {
-        ++m.opaque;
-        const Rgb car{probe.colour.r, probe.colour.g, probe.colour.b};
-        if (near(now, car, 40) && !near(now, was, 8)) {
-          ++m.opaque_ok;
-        } else if (m.misses.size() < 20) {
-          m.misses.push_back(fmt::format("car at ({}, {}): {},{},{} instead of {},{},{}", x, y,
-                                         now.r, now.g, now.b, car.r, car.g, car.b));
-        }
-      }
-    }
-  }
-  return m;
-}
-
 TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereItIsOpaque) {
   AppHarness& h = harness();
   const VideoFrame& frame = held_frame();
@@ -318,22 +370,9 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
   ASSERT_EQ(playing->place, kPlanned);
-  ASSERT_TRUE(wait_for_media_time(playing->label, kHeldFrom, kHeldTo).has_value())
-      << "the held frames never came: " << h.last_probe().dump();
-
-  // Screenshots while the page presents held frames; the screen may lag the page by a frame
-  // or two on a busy machine, so the best of them counts.
-  std::optional<Match> best;
-  int shots = 0;
-  while (!best || !best->good()) {
-    auto during = h.facts().screenshot(kPlanned);
-    const auto after = h.presented_media_time(playing->label);
-    ASSERT_TRUE(during.has_value()) << during.error();
-    if (!after || *after > kHeldEnd) break;  // past the held frames: this one may not count
-    ++shots;
-    Match m = match_held_frame(frame, *before, *during);
-    if (!best || m.score() > best->score()) best = std::move(m);
-  }
+  const Watched watched = watch_for_held_frame(h, *before, playing->id);
+  const auto& best = watched.best;
+  const int shots = watched.shots;
   ASSERT_TRUE(best.has_value()) << "no screenshot within the held frames";
   std::string listed;
   for (const auto& miss : best->misses) listed += "\n  " + miss;
