@@ -16,7 +16,8 @@ endfunction()
 # skydrift_test(<name> <sources>... DEPS <targets>... [LABELS <labels>...]
 #               [RESOURCE_LOCK <locks>...]): a GoogleTest executable registered with CTest.
 # Tests that play the show's video take the lock "video": software VP9 decoding of several
-# 2016x1310 videos at once starves them on a small machine.
+# 2016x1310 videos at once starves them on a small machine. They also count as two processors,
+# so that on a 2-core machine nothing else runs beside the decoding.
 function(skydrift_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SOURCES;RESOURCE_LOCK" ${ARGN})
   set(srcs ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
@@ -28,6 +29,9 @@ function(skydrift_test name)
   set(properties LABELS "${ARG_LABELS}")
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
+  if("video" IN_LIST ARG_RESOURCE_LOCK)
+    list(APPEND properties PROCESSORS 2)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

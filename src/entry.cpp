@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
+  // A second copy hands over and ends before the display is opened.
+  linux_instance::LinuxSingleInstance single_instance(
+      linux_instance::instance_folder(), [](const std::string& line) { app_log().append(line); });
+  if (!single_instance.decide(args)) return 0;
+
   auto loop = linux_shell::MainLoop::create();
   if (!loop) {
     fmt::print(stderr, "{}\n", loop.error());
@@ -43,8 +48,6 @@ int main(int argc, char** argv) {
   }
   linux_shell::MainLoop& main_loop = **loop;
 
-  linux_instance::LinuxSingleInstance single_instance(
-      linux_instance::instance_folder(), [](const std::string& line) { app_log().append(line); });
   auto login_item = linux_login::make_linux_login_item(kLaunchArguments);
   linux_shell::LinuxShell shell(main_loop);
   linux_tray::LinuxTray tray;

@@ -167,6 +167,10 @@ Match match_held_frame(const VideoFrame& frame, const Screenshot& before,
 struct Watched {
   std::optional<Match> best;
   int shots = 0;
+  int drawn = 0;  // screenshots in which the show had drawn anything at all
+  std::string text() const {
+    return fmt::format("{} screenshots, {} with something of the show drawn", shots, drawn);
+  }
 };
 Watched watch_for_held_frame(AppHarness& h, const Screenshot& before, std::uint64_t show) {
   Watched watched;
@@ -181,6 +185,7 @@ Watched watch_for_held_frame(AppHarness& h, const Screenshot& before, std::uint6
     }
     ++watched.shots;
     Match m = match_held_frame(held_frame(), before, *during);
+    if (m.empty_ok < m.empty || m.opaque_ok > 0) ++watched.drawn;
     const bool shown = m.shows_the_frame();
     if (!watched.best || m.score() > watched.best->score()) watched.best = std::move(m);
     if (shown) break;
@@ -269,8 +274,8 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   ASSERT_TRUE(playing.has_value());
   const Watched held = watch_for_held_frame(h, *before, playing->id);
   ASSERT_TRUE(held.best && held.best->shows_the_frame())
-      << "the held frames never came on the screen in " << held.shots
-      << " screenshots; the page's video last: " << h.last_probe().dump();
+      << "the held frames never came on the screen (" << held.text()
+      << "); the page's video last: " << h.last_probe().dump();
 
   const auto click = [&](Point at) {
     while (x.take_button_press(target)) {
@@ -384,7 +389,7 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   EXPECT_GE(best->empty_ok, best->empty * 99 / 100)
       << best->empty_ok << " of " << best->empty << listed;
   EXPECT_GE(best->opaque_ok, best->opaque * 95 / 100)
-      << best->opaque_ok << " of " << best->opaque << listed;
+      << best->opaque_ok << " of " << best->opaque << " (" << watched.text() << ")" << listed;
   std::printf(
       "held frame (best of %d screenshots): %d of %d empty points show what lies under "
       "the show, %d of %d opaque points show the car\n",

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "main/handover.hpp"
@@ -116,6 +117,7 @@ struct LinuxSingleInstance::Impl {
   std::function<void(std::string)> log;
   InstanceLimits limits;
   std::function<void(std::vector<std::string>, std::string)> on_second_launch;
+  std::optional<bool> decided;
   int lock_fd = -1;
   int listen_fd = -1;
   guint listen_watch = 0;
@@ -277,6 +279,15 @@ LinuxSingleInstance::~LinuxSingleInstance() {
 bool LinuxSingleInstance::become_running_copy(
     const std::vector<std::string>& args,
     std::function<void(std::vector<std::string>, std::string)> on_second_launch) {
+  // Connections are taken on the main loop, which runs only after this: none is missed.
+  const bool running = impl_->decided ? *impl_->decided : decide(args);
+  if (running) impl_->on_second_launch = std::move(on_second_launch);
+  return running;
+}
+
+bool LinuxSingleInstance::decide(const std::vector<std::string>& args) {
+  if (impl_->decided) return *impl_->decided;
+  impl_->decided = true;
   const auto lock_path = impl_->folder / kLockName;
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
@@ -292,6 +303,7 @@ bool LinuxSingleInstance::become_running_copy(
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) {
+      impl_->decided = false;
       impl_->hand_over(args);
       return false;
     }
@@ -299,7 +311,6 @@ bool LinuxSingleInstance::become_running_copy(
     return true;
   }
   impl_->lock_fd = fd;  // held until the process ends
-  impl_->on_second_launch = std::move(on_second_launch);
   impl_->listen();
   return true;
 }

@@ -38,6 +38,11 @@ class LinuxSingleInstance final : public SingleInstance {
   LinuxSingleInstance(const LinuxSingleInstance&) = delete;
   LinuxSingleInstance& operator=(const LinuxSingleInstance&) = delete;
 
+  // Takes the lock, or hands `args` over to the copy that holds it: true when this copy runs.
+  // Called before the display is opened, so that a second copy never waits on the X server
+  // (however busy or stopped the running copy is); become_running_copy then keeps the answer.
+  bool decide(const std::vector<std::string>& args);
+
   bool become_running_copy(const std::vector<std::string>& args,
                            std::function<void(std::vector<std::string> args, std::string cwd)>
                                on_second_launch) override;
