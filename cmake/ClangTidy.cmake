@@ -1,6 +1,7 @@
-# SKYDRIFT_CLANG_TIDY=ON runs clang-tidy (the checks of .clang-tidy) on every C++ file as it is
-# compiled; with SKYDRIFT_WERROR its warnings are errors. clang-tidy 14 cannot parse
-# std::expected of libstdc++ 12 (it lacks conditionally trivial destructors), so 16 is asked for.
+# SKYDRIFT_CLANG_TIDY=ON runs clang-tidy (the checks of .clang-tidy) on every C++ file of the
+# product (not the tests) as it is compiled; with SKYDRIFT_WERROR its warnings are errors.
+# clang-tidy 14 cannot parse std::expected of libstdc++ 12 (it lacks conditionally trivial
+# destructors), so 16 is asked for.
 if(NOT SKYDRIFT_CLANG_TIDY)
   return()
 endif()
