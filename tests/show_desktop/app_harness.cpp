@@ -211,21 +211,47 @@ std::optional<double> AppHarness::presented_media_time(const std::string& label,
 
 std::optional<double> AppHarness::probe_video(const std::string& label, bool presented,
                                               std::chrono::milliseconds timeout) {
+  // With `presented`, the media time of the next frame the page presents (a video-frame
+  // callback); else the element's current time.
+  return ask_video(label,
+                   fmt::format("if ({} && v.requestVideoFrameCallback && !v.paused && !v.ended) "
+                               "v.requestVideoFrameCallback((now, m) => say(m.mediaTime)); "
+                               "else say(v.currentTime);",
+                               presented ? "true" : "false"),
+                   timeout);
+}
+
+std::optional<double> AppHarness::hold_video_at(const std::string& label, double seconds,
+                                                std::chrono::milliseconds timeout) {
+  return ask_video(label,
+                   fmt::format("v.pause(); v.addEventListener('seeked', () => say(v.currentTime), "
+                               "{{once: true}}); v.currentTime = {};",
+                               seconds),
+                   timeout);
+}
+
+bool AppHarness::play_to_the_end(const std::string& label) {
+  return shell_
+      ->evaluate(label,
+                 "(() => { const v = document.getElementById('v'); "
+                 "v.currentTime = Math.max(0, v.duration - 0.25); v.play(); })()")
+      .has_value();
+}
+
+std::optional<double> AppHarness::ask_video(const std::string& label, const std::string& body,
+                                            std::chrono::milliseconds timeout) {
   std::uint64_t n = 0;
   {
     std::lock_guard lock(mutex_);
     n = ++probes_;
   }
   const std::size_t from = mark();
-  // With `presented`, the media time of the next frame the page presents (a video-frame
-  // callback); else the element's current time.
   const std::string script = fmt::format(
       "(() => {{ const v = document.getElementById('v'); const say = (t) => "
       "window.__skydriftBridge && window.__skydriftBridge.invoke('{}', {{n: {}, t, "
       "state: v.readyState, paused: v.paused, ended: v.ended, error: v.error ? v.error.code : 0, "
-      "duration: v.duration}}); if ({} && v.requestVideoFrameCallback && !v.paused && !v.ended) "
-      "v.requestVideoFrameCallback((now, m) => say(m.mediaTime)); else say(v.currentTime); }})()",
-      kProbe, n, presented ? "true" : "false");
+      "duration: v.duration}}); {} }})()",
+      kProbe, n, body);
   if (!shell_->evaluate(label, script)) return std::nullopt;
   auto answer = wait_for_call(
       from,

@@ -82,6 +82,11 @@ class AppHarness {
   // The media time of the next frame the page presents (the element's time when none comes).
   std::optional<double> presented_media_time(const std::string& label,
                                              std::chrono::milliseconds timeout = 5s);
+  // Pauses the video and seeks it to `seconds`; the element's time once the seek is done.
+  std::optional<double> hold_video_at(const std::string& label, double seconds,
+                                      std::chrono::milliseconds timeout = kPatience);
+  // Seeks a held video to just before its end and plays it, so that the show ends soon.
+  bool play_to_the_end(const std::string& label);
   // The whole answer of the last media_time (time, readyState, paused, ended, error).
   nlohmann::json last_probe() const;
 
@@ -100,6 +105,9 @@ class AppHarness {
   void take(PageCall call);
   std::optional<double> probe_video(const std::string& label, bool presented,
                                     std::chrono::milliseconds timeout);
+  // Runs `body` in the show page with `v` (the video) and `say(t)`, which answers with t.
+  std::optional<double> ask_video(const std::string& label, const std::string& body,
+                                  std::chrono::milliseconds timeout);
 
   App* app_ = nullptr;
   Shows* shows_ = nullptr;

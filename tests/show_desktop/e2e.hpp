@@ -24,8 +24,9 @@ struct Playing {
 };
 std::optional<Playing> play_now_and_wait_shown();
 
-// A frame within the held frames (640 to 720), which stay on the screen for 1.3 s.
+// A frame within the held frames (640 to 720, one still picture), and its media time.
 inline constexpr int kHeldFrame = 680;
+inline constexpr double kHeldAt = 0.007 + kHeldFrame / 60.0;
 
 // Every test starts with no show and ends once its show is over.
 class ShowDesktop : public ::testing::Test {

@@ -162,8 +162,7 @@ Match match_held_frame(const VideoFrame& frame, const Screenshot& before,
 }
 
 // Screenshots of the show's place, one after another while the show is on, until one shows
-// the held frame: the best of them and how many were taken. The screen itself tells when the
-// held frames are up; a question to a page busy decoding can come back after they are gone.
+// the held frame: the best of them and how many were taken.
 struct Watched {
   std::optional<Match> best;
   int shots = 0;
@@ -192,6 +191,23 @@ Watched watch_for_held_frame(AppHarness& h, const Screenshot& before, std::uint6
     std::this_thread::sleep_for(25ms);  // a pace for the screenshots, not a wait for anything
   }
   return watched;
+}
+
+// Holds the playing show's video at the held frame and watches the screen until it shows it.
+// Held, because a machine that cannot decode the video in real time (two cores, no GPU)
+// drops frames and may never put the still picture on the screen while it plays.
+Watched hold_and_watch(AppHarness& h, std::size_t mark, const Playing& playing,
+                       const Screenshot& before) {
+  // Once playing: a pause before play() has begun would be undone by it.
+  if (!h.wait_for_show_event(mark, playing.id, "first_frame")) {
+    ADD_FAILURE() << "no first frame";
+    return {};
+  }
+  if (!h.hold_video_at(playing.label, kHeldAt)) {
+    ADD_FAILURE() << "the video was not held: " << h.last_probe().dump();
+    return {};
+  }
+  return watch_for_held_frame(h, before, playing.id);
 }
 
 TEST_F(ShowDesktop, PlayNowBringsTheWindowAtExactlyItsPlaceOverEverything) {
@@ -272,9 +288,9 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   const std::size_t mark = h.mark();
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
-  const Watched held = watch_for_held_frame(h, *before, playing->id);
+  const Watched held = hold_and_watch(h, mark, *playing, *before);
   ASSERT_TRUE(held.best && held.best->shows_the_frame())
-      << "the held frames never came on the screen (" << held.text()
+      << "the held frame never came on the screen (" << held.text()
       << "); the page's video last: " << h.last_probe().dump();
 
   const auto click = [&](Point at) {
@@ -294,12 +310,8 @@ TEST_F(ShowDesktop, ClicksOnTheShowReachTheWindowUnderneath) {
   };
   click(*empty_point);
   if (car_point) click(*car_point);  // the car lets clicks through as well
-  // Still the held frame on the screen, so the clicks came while it was up.
-  const auto after = h.facts().screenshot(kPlanned);
-  ASSERT_TRUE(after.has_value()) << after.error();
-  EXPECT_TRUE(match_held_frame(frame, *before, *after).shows_the_frame())
-      << "the clicks came after the held frames";
   EXPECT_NE(x.focus(), playing->window);
+  EXPECT_TRUE(h.play_to_the_end(playing->label));
 
   EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
       << "no show_done; the page's video last: " << h.last_probe().dump();
@@ -375,7 +387,8 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
   auto playing = play_now_and_wait_shown();
   ASSERT_TRUE(playing.has_value());
   ASSERT_EQ(playing->place, kPlanned);
-  const Watched watched = watch_for_held_frame(h, *before, playing->id);
+  const Watched watched = hold_and_watch(h, mark, *playing, *before);
+  EXPECT_TRUE(h.play_to_the_end(playing->label));
   const auto& best = watched.best;
   const int shots = watched.shots;
   ASSERT_TRUE(best.has_value()) << "no screenshot within the held frames";
