@@ -355,12 +355,13 @@ TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
   // The stacking changed past the window manager, the dock right over the show: nothing tells
   // the app, until the window manager's next notice puts the show back. (A window coming up
   // would do, but the window manager may restack the dock itself then.)
-  x.put_below(playing->window, *dock_top);
-  x.sync();
-  ASSERT_FALSE(x.above(playing->window, *dock_top)) << "the dock did not come over the show";
+  // Counted before: on a loaded machine a late notice of the raises above may put the show
+  // back at once, which counts as well.
   record = h.shows().current();
   ASSERT_TRUE(record.has_value());
   const std::size_t put_back_before = record->put_back.size();
+  x.put_below(playing->window, *dock_top);
+  x.sync();
   x.notify_stacking_changed();
   EXPECT_TRUE(eventually([&] { return x.above(playing->window, *dock_top); }))
       << "the dock stays over the show after the window manager's notice";
