@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -101,6 +102,8 @@ class DiagnosticsApp : public TrayApp {
     auto text = wait_opened("Skydrift-report.txt", kSelfTestPatience);
     ASSERT_TRUE(text.has_value()) << "no report opened; opened: " << read_file(opened_file());
     report = std::move(*text);
+    // The figures of this machine, for whoever reads the test's output.
+    std::cout << "---- Skydrift-report.txt\n" << without_cr(report) << "----\n";
   }
 
   // Fractions of the menu's height: Play now, Quit, Self-test, Mode check.
