@@ -121,6 +121,13 @@
         return;
       }
       const t = v.currentTime;
+      // On a busy machine the frame callbacks may stop coming while the video plays on: the
+      // pause's mask is then taken here.
+      const lastFrame = frames.length ? frames[frames.length - 1][0] : -Infinity;
+      if (selftest && !captured && t >= PAUSE_AT[0] && t <= PAUSE_AT[1] &&
+          performance.now() - lastFrame >= STALL_CHECK_MS) {
+        capturePause(t, frames.length - 1);
+      }
       const nearEnd = Number.isFinite(v.duration) && v.duration - t <= END_SLACK_S;
       if (t === last && nearEnd) {
         clearInterval(timer);

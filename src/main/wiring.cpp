@@ -1,6 +1,7 @@
 // Start-up's hooks between the schedule, `Shows`, `Panel` and the ports.
 #include "main/wiring.hpp"
 
+#include "main/self_test_part.hpp"
 #include "modes/app_log.hpp"
 #include "modes/first_frames.hpp"
 #include "panel/panel.hpp"
@@ -77,6 +78,7 @@ ShowsHooks shows_hooks(App& app) {
     Panel* panel = app.state().try_get<Panel>();
     return panel != nullptr && settings_snapshot(*panel).muted;
   };
+  hooks.report_facts = [&app](SelfTestReportInput& input) { fill_report_facts(app, input); };
   return hooks;
 }
 

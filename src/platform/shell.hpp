@@ -103,6 +103,11 @@ class Shell {
   // NOLINTEND(performance-unnecessary-value-param)
   virtual void unwatch_shell_events() {}
 
+  // The web engine's runtime version ("2.50.1"), or why it cannot be told.
+  virtual std::expected<std::string, std::string> web_engine_version() const {
+    return std::unexpected(std::string("not available in this shell"));
+  }
+
   virtual std::vector<Monitor> monitors() const = 0;
   // The primary monitor; the error tells why there is none ("no primary monitor" when the
   // desktop names none).

@@ -40,6 +40,13 @@ struct Screenshot {
   std::vector<std::uint8_t> bgrx;  // width * height * 4 bytes: B, G, R, ignored; rows top-down
 };
 
+// Extended-style bits of a window, as the self-test report names them.
+inline constexpr std::uint32_t kExToolWindow = 0x80;
+inline constexpr std::uint32_t kExNoActivate = 0x08000000;
+inline constexpr std::uint32_t kExTopmost = 0x8;
+inline constexpr std::uint32_t kExTransparent = 0x20;
+inline constexpr std::uint32_t kExLayered = 0x80000;
+
 using AwayFact = std::pair<std::string, bool>;  // ("lock" | "session" | "screensaver", holds)
 
 // How far the panel floats from the work area's edges, in CSS pixels, and the rule's name for
@@ -79,6 +86,12 @@ class SystemFacts {
   virtual bool bring_to_front(NativeWindow window, std::uint32_t user_time) = 0;
   virtual void make_tool_window(NativeWindow window) = 0;
   virtual std::optional<Rect> tray_area_rect() = 0;
+  // The window's extended style as the report prints it: tool window 0x80, no-activate
+  // 0x08000000, topmost 0x8, click-through 0x20, layered 0x80000; 0 for a window that is gone.
+  virtual std::uint32_t ex_style(NativeWindow window) {
+    (void)window;
+    return 0;
+  }
   virtual bool taskbar_above(NativeWindow window) = 0;
   virtual bool put_back_over_taskbar(NativeWindow window) = 0;  // whether it was above
   // The callback is set once for the process (later calls keep the first) and receives the

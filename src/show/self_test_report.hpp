@@ -17,13 +17,6 @@ namespace skydrift {
 inline constexpr std::string_view kReportFile = "Skydrift-report.txt";
 inline constexpr std::size_t kReportLogLines = 200;
 
-// Extended-style bits of the show window, as the report names them.
-inline constexpr std::uint32_t kExToolWindow = 0x80;
-inline constexpr std::uint32_t kExNoActivate = 0x08000000;
-inline constexpr std::uint32_t kExTopmost = 0x8;
-inline constexpr std::uint32_t kExTransparent = 0x20;
-inline constexpr std::uint32_t kExLayered = 0x80000;
-
 struct PanelOpenFacts {
   std::string source;
   bool cold = false;

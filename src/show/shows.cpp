@@ -39,6 +39,15 @@ Shows::Shows(Shell& shell, SystemFacts& facts, ShowsHooks hooks)
   if (!hooks_.spawn) hooks_.spawn = [](std::function<void()> job) { std::thread(job).detach(); };
   if (!hooks_.sleep)
     hooks_.sleep = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); };
+  if (!hooks_.monotonic) {
+    hooks_.monotonic = [] {
+      return std::chrono::duration<double>(ShowClock::now().time_since_epoch()).count();
+    };
+  }
+  if (!hooks_.report_facts)
+    hooks_.report_facts = [](SelfTestReportInput& input) {
+      input.log_lines = app_log().all_lines();
+    };
 }
 
 void Shows::log(std::string line) const {
@@ -159,10 +168,6 @@ void Shows::set_muted(bool muted) {
     label = current_->label;
   }
   (void)shell_.evaluate(label, mute_script(muted));  // errors are ignored
-}
-
-void Shows::start_self_test() {
-  log("self-test: not available in this build yet");
 }
 
 void Shows::spawn(std::function<void()> job, const std::function<void(std::string)>& instead) {
@@ -401,12 +406,14 @@ void Shows::end_show(std::uint64_t id, Json lines, std::vector<std::string> erro
   finish_end(std::move(*taken), std::move(lines), std::move(errors));
 }
 
-// By value: the self-test's report will take them.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void Shows::finish_end(Show show, Json lines, std::vector<std::string> errors) {
-  // The self-test's report reads these; it is a later piece of work.
-  (void)lines;
-  (void)errors;
+  // Built before the window goes: the report reads its place and styles at the end.
+  if (show.selftest) {
+    std::string text = self_test_text(show, lines, errors);
+    std::lock_guard lock(report_mutex_);
+    report_ = std::move(text);
+  }
   shell_.run_on_main([this] {
     {
       // A newer show already on the screen keeps the watch.
@@ -451,17 +458,6 @@ void Shows::show_event(std::uint64_t id, const std::string& kind) {
 
 void Shows::show_done(std::uint64_t id, Json lines, std::vector<std::string> errors) {
   end_show(id, std::move(lines), std::move(errors));
-}
-
-void Shows::pause_capture(std::uint64_t id, const std::string& mask, std::uint32_t cols,
-                          std::uint32_t rows, double media_time) {
-  // The transparency check is a later piece of work; until then the verdict stays
-  // "no screenshot in the pause".
-  (void)id;
-  (void)mask;
-  (void)cols;
-  (void)rows;
-  (void)media_time;
 }
 
 void Shows::on_shell_event(std::uint32_t event) {

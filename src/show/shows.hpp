@@ -17,6 +17,7 @@
 
 #include "platform/shell.hpp"
 #include "platform/system_facts.hpp"
+#include "show/self_test_report.hpp"
 #include "show/show_record.hpp"
 
 namespace skydrift {
@@ -35,8 +36,13 @@ struct ShowsHooks {
   // Runs a short-lived job off the caller's thread. Default: a detached thread. It may throw
   // when no thread can start: the show it was for then ends.
   std::function<void(std::function<void()>)> spawn;
-  // The time-out's sleep. Default: std::this_thread::sleep_for.
+  // The time-out's and the self-test's sleep. Default: std::this_thread::sleep_for.
   std::function<void(std::chrono::duration<double>)> sleep;
+  // Monotonic seconds that bound the self-test's waits. Default: the steady clock.
+  std::function<double()> monotonic;
+  // What the rest of the app knows at the self-test's end (build, panel, tray icon, schedule,
+  // app log), filled into the report's input. Default: the app log's lines alone.
+  std::function<void(SelfTestReportInput&)> report_facts;
 };
 
 class Shows {
@@ -61,7 +67,9 @@ class Shows {
   void set_muted(bool muted);
   // Ends the show `id` (nothing when it is not current): its window goes.
   void end_show(std::uint64_t id, nlohmann::json lines, std::vector<std::string> errors);
-  // The self-test; a later piece of work.
+  // The self-test, unless one runs or a show is on: a window made ahead that waits for its
+  // moment is ended first. The worker plays one show as the schedule does and writes the
+  // report file.
   void start_self_test();
 
   // The show page's commands.
@@ -101,6 +109,14 @@ class Shows {
   void time_out(std::uint64_t id);
   void cannot_start(std::uint64_t id, const std::string& error);
   void finish_end(Show show, nlohmann::json lines, std::vector<std::string> errors);
+  // The self-test's worker and its steps.
+  void self_test();
+  std::vector<std::string> idle_lines();
+  void play_self_test_show(std::uint64_t id, std::vector<std::string> pre_show_lines);
+  void wait_while(const std::function<bool()>& holds, double limit_s, double poll_s);
+  // The report of the self-test's show, read before its window goes.
+  std::string self_test_text(const Show& show, const nlohmann::json& lines,
+                             const std::vector<std::string>& errors);
   void log(std::string line) const;
 
   Shell& shell_;

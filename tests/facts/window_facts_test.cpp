@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+// clang-format on
 
 #include <algorithm>
 
@@ -110,6 +114,7 @@ TEST(WindowFacts, GoneWindowsGiveNothing) {
     EXPECT_FALSE(facts->taskbar_above(gone)) << gone;
     EXPECT_FALSE(facts->put_back_over_taskbar(gone)) << gone;
     EXPECT_FALSE(facts->bring_to_front(gone, 0)) << gone;
+    EXPECT_EQ(facts->ex_style(gone), 0u) << gone;
     facts->make_tool_window(gone);  // nothing happens, nothing breaks
   }
 }
@@ -170,6 +175,24 @@ TEST(WindowFacts, ToolWindowStyleBeforeMapping) {
   XFree(data);
   EXPECT_EQ(std::ranges::count(atoms, x.atom("_NET_WM_STATE_SKIP_TASKBAR")), 1);
   EXPECT_EQ(std::ranges::count(atoms, x.atom("_NET_WM_STATE_SKIP_PAGER")), 1);
+}
+
+TEST(WindowFacts, ExStyleBitsComeFromTheWindowsFacts) {
+  auto facts = make_linux_system_facts();
+  TestDisplay x;
+  EXPECT_EQ(facts->ex_style(x.make_window(10, 10, 40, 30, 0, false)), 0u) << "a plain window";
+
+  const ::Window window = x.make_window(60, 10, 40, 30, 0, true);
+  EXPECT_EQ(facts->ex_style(window), kExTopmost) << "override-redirect";
+  facts->make_tool_window(window);
+  EXPECT_EQ(facts->ex_style(window), kExTopmost | kExToolWindow);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(x.get(), window, &hints);
+  XShapeCombineRectangles(x.get(), window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XSync(x.get(), False);
+  EXPECT_EQ(facts->ex_style(window), kExTopmost | kExToolWindow | kExNoActivate | kExTransparent);
 }
 
 TEST(WindowFacts, TaskbarIsTheDockAndTrayAreaIsInsideIt) {

@@ -330,6 +330,30 @@ for (const [name, video, ready, expected] of [
   });
 }
 
+test('frame callbacks that stop before the pause: the mask is still sent in the pause', { timeout: 120000 }, async () => {
+  server.video = LONG;
+  // As seen on a busy machine: the callbacks stop coming while the video plays on.
+  await page.addInitScript(() => {
+    const real = HTMLVideoElement.prototype.requestVideoFrameCallback;
+    let asked = 0;
+    HTMLVideoElement.prototype.requestVideoFrameCallback = function (callback) {
+      asked += 1;
+      return asked <= 20 ? real.call(this, callback) : 0;
+    };
+  });
+  await open('id=43&selftest=1&ready=1&muted=0');
+  await waitForCall(page, 'show_event');
+  await page.evaluate(() => window.go());
+  const recorded = await waitForCall(page, 'show_done', 90000);
+  const masks = recorded.filter(([name]) => name === 'pause_capture');
+  assert.equal(masks.length, 1, JSON.stringify(names(recorded)));
+  const [, mask] = masks[0];
+  assert.equal(mask.id, 43);
+  assert.ok(mask.mediaTime >= 11.3 && mask.mediaTime <= 11.9, String(mask.mediaTime));
+  assert.equal(mask.mask.length, 25 * 17);
+  assert.match(mask.mask.slice(0, 25), /^0{6,8}[01]?1{6,}[12]?2{6,9}$/);
+});
+
 test('a self-test show: the pause mask and the report object', { timeout: 120000 }, async () => {
   server.video = LONG;
   await open('id=42&selftest=1&ready=1&muted=0');

@@ -41,6 +41,10 @@ class ShowsFixture {
   ManualJobs jobs;
   std::atomic<bool> muted{false};
   double wall = 1'800'000'000.25;
+  // The wall clock moves on by every sleep (it stands still otherwise).
+  bool wall_follows_sleeps = false;
+  // Runs after every sleep, on the sleeping thread, with no lock held.
+  std::function<void()> on_sleep;
 
  private:
   ShowsHooks hooks(std::function<void(std::function<void()>)> spawn) {
@@ -49,7 +53,15 @@ class ShowsFixture {
       std::lock_guard lock(mutex_);
       log_.push_back(std::move(line));
     };
-    h.wall_clock = [this] { return wall; };
+    h.wall_clock = [this] {
+      std::lock_guard lock(mutex_);
+      return wall;
+    };
+    // Every sleep moves this clock on at once, so the self-test's bounded waits end.
+    h.monotonic = [this] {
+      std::lock_guard lock(mutex_);
+      return monotonic_;
+    };
     h.muted = [this] { return muted.load(); };
     h.note_first_frame = [this](double moment, double at) {
       std::lock_guard lock(mutex_);
@@ -62,8 +74,15 @@ class ShowsFixture {
     };
     h.spawn = spawn ? std::move(spawn) : jobs.spawner();
     h.sleep = [this](std::chrono::duration<double> d) {
-      std::lock_guard lock(mutex_);
-      sleeps_.push_back(d.count());
+      std::function<void()> then;
+      {
+        std::lock_guard lock(mutex_);
+        sleeps_.push_back(d.count());
+        monotonic_ += d.count();
+        if (wall_follows_sleeps) wall += d.count();
+        then = on_sleep;
+      }
+      if (then) then();
     };
     return h;
   }
@@ -73,6 +92,7 @@ class ShowsFixture {
   std::vector<Show> ended_;
   std::vector<std::pair<double, double>> first_frames_;
   std::vector<double> sleeps_;
+  double monotonic_ = 1000;
   std::atomic<int> making_over_{0};
 
  public:

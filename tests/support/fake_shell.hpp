@@ -417,6 +417,19 @@ class FakeFacts : public SystemFacts {
     std::lock_guard lock(mutex_);
     tray_area_ = area;
   }
+  void set_desktop_folder(std::optional<std::string> folder) {
+    std::lock_guard lock(mutex_);
+    desktop_ = std::move(folder);
+  }
+  // What screenshot() answers, in order of the calls; the last answer stays.
+  void set_screenshots(std::vector<Screenshot> pixels) {
+    std::lock_guard lock(mutex_);
+    screenshots_ = std::move(pixels);
+  }
+  void set_window_rect(std::optional<Rect> rect) {
+    std::lock_guard lock(mutex_);
+    window_rect_ = rect;
+  }
   void set_focus_granted(bool granted) {
     std::lock_guard lock(mutex_);
     focus_granted_ = granted;
@@ -465,7 +478,10 @@ class FakeFacts : public SystemFacts {
   }
   std::vector<AwayFact> away_facts() override { return {}; }
   bool screensaver_running() override { return false; }
-  std::optional<Rect> window_rect(NativeWindow) override { return std::nullopt; }
+  std::optional<Rect> window_rect(NativeWindow) override {
+    std::lock_guard lock(mutex_);
+    return window_rect_;
+  }
   // The last rectangle set, as a window manager that honours it would report.
   std::optional<Rect> client_rect_on_screen(NativeWindow window) override {
     std::lock_guard lock(mutex_);
@@ -509,7 +525,11 @@ class FakeFacts : public SystemFacts {
     hook_installed_ = false;
   }
   std::expected<Screenshot, std::string> screenshot(Rect) override {
-    return std::unexpected(std::string("no screen in the fake"));
+    std::lock_guard lock(mutex_);
+    if (screenshots_.empty()) return std::unexpected(std::string("no screen in the fake"));
+    Screenshot shot = screenshots_.front();
+    if (screenshots_.size() > 1) screenshots_.erase(screenshots_.begin());
+    return shot;
   }
   std::vector<std::uint32_t> app_process_set() override {
     std::lock_guard lock(mutex_);
@@ -523,7 +543,10 @@ class FakeFacts : public SystemFacts {
     return {};
   }
   std::optional<std::string> settings_folder() override { return std::nullopt; }
-  std::optional<std::string> desktop_folder() override { return std::nullopt; }
+  std::optional<std::string> desktop_folder() override {
+    std::lock_guard lock(mutex_);
+    return desktop_;
+  }
   std::string temp_folder() override { return "/tmp"; }
   std::uint32_t processor_count() override { return 2; }
 
@@ -537,6 +560,9 @@ class FakeFacts : public SystemFacts {
   PanelGap gap_ = windows_panel_gap(0);
   std::optional<Rect> tray_area_;
   bool focus_granted_ = true;
+  std::optional<std::string> desktop_;
+  std::vector<Screenshot> screenshots_;
+  std::optional<Rect> window_rect_;
   std::vector<std::pair<NativeWindow, Rect>> client_rects_;
   std::vector<NativeWindow> fronted_;
   std::vector<std::uint32_t> front_times_;

@@ -1,6 +1,7 @@
 #include "platform/linux/facts/linux_system_facts.hpp"
 
 #include "platform/linux/facts/away.hpp"
+#include "platform/linux/facts/ex_style.hpp"
 #include "platform/linux/facts/folders.hpp"
 #include "platform/linux/facts/launcher.hpp"
 #include "platform/linux/facts/mouse_hook.hpp"
@@ -74,6 +75,10 @@ void LinuxSystemFacts::make_tool_window(NativeWindow window) {
 
 std::optional<Rect> LinuxSystemFacts::tray_area_rect() {
   return facts::tray_area_rect();
+}
+
+std::uint32_t LinuxSystemFacts::ex_style(NativeWindow window) {
+  return facts::ex_style(window);
 }
 
 bool LinuxSystemFacts::taskbar_above(NativeWindow window) {

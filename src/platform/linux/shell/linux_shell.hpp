@@ -44,6 +44,7 @@ class LinuxShell final : public Shell {
       std::function<void(std::uint32_t event)> handler) override;
   void unwatch_shell_events() override;
 
+  std::expected<std::string, std::string> web_engine_version() const override;
   std::vector<Monitor> monitors() const override;
   std::expected<Monitor, std::string> primary_monitor() const override;
 
