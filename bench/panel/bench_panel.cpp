@@ -1,14 +1,17 @@
 // The panel's open, printed (never a pass or a fail): on a virtual desktop of its own with the
 // app in this process as its executable builds it, a left click on the tray icon (xdotool) to
-// the page's `panel_painted`, over several rounds of
+// the page's `panel_painted`, and to the drawn page on the screen (the compositor's picture,
+// sampled), over several rounds of
 //  - a cold open (no web engine process of the app running),
 //  - a warm open (a hidden web window of the app keeps the engine up, as a show made ahead does),
 //  - and the anchor: a bare WebKitGTK view made in this process, shown at once, loading a
-//    trivial page from the app's own skydrift://app/ scheme, to its first animation frame.
+//    trivial page from the app's own skydrift://app/ scheme, to its first animation frame and
+//    to its text on the screen.
 // The goal: a cold open at most 1.15 times the bare view's and under 500 ms.
 //   bench_panel [ROUNDS]   (default 7)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fmt/core.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -135,6 +138,38 @@ bool xdotool(const std::string& args) {
   return std::system(("xdotool " + args).c_str()) == 0;
 }
 
+// Whether the screen shows, somewhere in `r`, a pixel that `wanted` accepts (red, green, blue).
+template <typename Accept>
+bool screen_shows(Display* x, skydrift::Rect r, Accept wanted) {
+  XImage* image =
+      XGetImage(x, DefaultRootWindow(x), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool seen = false;
+  for (std::uint32_t row = 0; row < r.height && !seen; row += 2) {
+    for (std::uint32_t col = 0; col < r.width; col += 2) {
+      const unsigned long p = XGetPixel(image, static_cast<int>(col), static_cast<int>(row));
+      if (wanted((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) {
+        seen = true;
+        break;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return seen;
+}
+
+// The panel page's green (the switch, Start): the drawn page, never its bare background.
+bool panel_green(unsigned long r, unsigned long g, unsigned long b) {
+  return r == 0x34 && g == 0xC7 && b == 0x59;
+}
+
+// The bare page's black text.
+bool dark_text(unsigned long r, unsigned long g, unsigned long b) {
+  return r < 0x40 && g < 0x40 && b < 0x40;
+}
+
+constexpr skydrift::Rect kBarePlace{40, 40, 344, 506};
+
 bool engine_gone() {
   return eventually([] { return skydrift::testing::web_engine_processes(getpid()).empty(); },
                     kPatience);
@@ -183,6 +218,7 @@ void open_bare(BareView& bare) {
   g_signal_connect(content, "script-message-received::bare", G_CALLBACK(on_bare_message), nullptr);
   bare.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_decorated(GTK_WINDOW(bare.window), FALSE);
+  gtk_window_move(GTK_WINDOW(bare.window), kBarePlace.x, kBarePlace.y);
   gtk_window_set_default_size(GTK_WINDOW(bare.window), 344, 506);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", bare.context,
                                             "user-content-manager", content, nullptr));
@@ -202,6 +238,7 @@ void close_bare(BareView& bare) {
 
 struct Open {
   std::optional<double> click_to_painted_ms;
+  std::optional<double> click_to_seen_ms;      // the drawn page on the screen
   std::optional<skydrift::OpenRecord> record;  // the app's own steps, from its click
   std::optional<double> hello_ms;              // click to the page's first command
 };
@@ -221,6 +258,21 @@ Open open_once(Display* x, skydrift::App& app) {
   const std::size_t mark = watch().mark();
   const auto clicked = Clock::now();
   if (!xdotool("click 1")) return open;
+  // The screen is sampled from the click on, at the panel's place once the app knows it.
+  auto* panel = app.state().try_get<skydrift::Panel>();
+  const auto give_up = Clock::now() + kPatience;
+  while (panel && Clock::now() < give_up) {
+    std::optional<skydrift::Rect> place;
+    {
+      std::lock_guard lock(panel->mutex);
+      if (panel->shown) place = panel->rect;
+    }
+    if (place && screen_shows(x, *place, panel_green)) {
+      open.click_to_seen_ms = ms(Clock::now() - clicked);
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
   const auto painted = watch().wait_call(mark, "panel_painted");
   if (!painted) return open;
   open.click_to_painted_ms = ms(*painted - clicked);
@@ -236,7 +288,11 @@ Open open_once(Display* x, skydrift::App& app) {
   return open;
 }
 
-std::optional<double> bare_once(skydrift::App& app) {
+struct Bare {
+  std::optional<double> painted_ms, seen_ms;
+};
+
+Bare bare_once(Display* x, skydrift::App& app) {
   BareView bare;
   {
     std::lock_guard lock(watch().mutex);
@@ -244,6 +300,15 @@ std::optional<double> bare_once(skydrift::App& app) {
   }
   const auto started = Clock::now();
   app.ports().shell.run_on_main([&bare] { open_bare(bare); });
+  Bare figures;
+  const auto give_up = Clock::now() + kPatience;
+  while (Clock::now() < give_up) {
+    if (screen_shows(x, kBarePlace, dark_text)) {
+      figures.seen_ms = ms(Clock::now() - started);
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
   std::optional<Clock::time_point> painted;
   {
     std::unique_lock lock(watch().mutex);
@@ -261,8 +326,8 @@ std::optional<double> bare_once(skydrift::App& app) {
   });
   std::unique_lock lock(done_mutex);
   done_cv.wait(lock, [&] { return done; });
-  if (!painted) return std::nullopt;
-  return ms(*painted - started);
+  if (painted) figures.painted_ms = ms(*painted - started);
+  return figures;
 }
 
 struct Series {
@@ -312,13 +377,17 @@ int scenario(int rounds) {
   keeper.height = 506;
   keeper.hidden = true;
   keeper.frameless = true;
+  Series cold_seen, warm_seen, bare_seen;
   Series cold, warm, bare, cold_app, cold_hello, cold_made, cold_ready, cold_shown;
   for (int round = 1; round <= rounds; ++round) {
     engine_gone();
-    bare.add(bare_once(*app));
+    const Bare b = bare_once(x, *app);
+    bare.add(b.painted_ms);
+    bare_seen.add(b.seen_ms);
     engine_gone();
     const Open c = open_once(x, *app);
     cold.add(c.click_to_painted_ms);
+    cold_seen.add(c.click_to_seen_ms);
     cold_hello.add(c.hello_ms);
     if (c.record && c.record->cold) {
       cold_app.add(c.record->painted_ms);
@@ -336,16 +405,21 @@ int scenario(int rounds) {
     watch().wait_call(keeping, "panel_hello", keeper.label);
     const Open w = open_once(x, *app);
     warm.add(w.click_to_painted_ms);
+    warm_seen.add(w.click_to_seen_ms);
     app->ports().shell.destroy(keeper.label);
+    const auto v = [](std::optional<double> d) { return d.value_or(-1); };
     std::printf(
-        "round=%d bare_ms=%.0f cold_ms=%.0f (app: made=%.0f ready=%.0f shown=%.0f painted=%.0f; "
-        "hello=%.0f) warm_ms=%.0f\n",
-        round, bare.values.empty() ? -1 : bare.values.back(), c.click_to_painted_ms.value_or(-1),
-        c.record ? c.record->made_ms.value_or(-1) : -1, c.record ? c.record->ready_ms : -1,
-        c.record ? c.record->shown_ms : -1, c.record ? c.record->painted_ms.value_or(-1) : -1,
-        c.hello_ms.value_or(-1), w.click_to_painted_ms.value_or(-1));
+        "round=%d bare: painted=%.0f seen=%.0f | cold: painted=%.0f seen=%.0f (app: made=%.0f "
+        "ready=%.0f shown=%.0f painted=%.0f; hello=%.0f) | warm: painted=%.0f seen=%.0f\n",
+        round, v(b.painted_ms), v(b.seen_ms), v(c.click_to_painted_ms), v(c.click_to_seen_ms),
+        c.record ? v(c.record->made_ms) : -1, c.record ? c.record->ready_ms : -1,
+        c.record ? c.record->shown_ms : -1, c.record ? v(c.record->painted_ms) : -1, v(c.hello_ms),
+        v(w.click_to_painted_ms), v(w.click_to_seen_ms));
     std::fflush(stdout);
   }
+  print_series("panel cold click_to_seen", cold_seen);
+  print_series("panel warm click_to_seen", warm_seen);
+  print_series("bare view start_to_seen", bare_seen);
   print_series("panel cold click_to_painted", cold);
   print_series("panel warm click_to_painted", warm);
   print_series("bare view start_to_painted", bare);
@@ -362,6 +436,12 @@ int scenario(int rounds) {
   std::printf("figure panel.warm_spread %.0f..%.0f\n", warm.min(), warm.max());
   std::printf("figure panel.bare_ms %.0f\n", bare.median());
   std::printf("figure panel.bare_spread %.0f..%.0f\n", bare.min(), bare.max());
+  std::printf("figure panel.cold_seen_ms %.0f\n", cold_seen.median());
+  std::printf("figure panel.cold_seen_spread %.0f..%.0f\n", cold_seen.min(), cold_seen.max());
+  std::printf("figure panel.warm_seen_ms %.0f\n", warm_seen.median());
+  std::printf("figure panel.warm_seen_spread %.0f..%.0f\n", warm_seen.min(), warm_seen.max());
+  std::printf("figure panel.bare_seen_ms %.0f\n", bare_seen.median());
+  std::printf("figure panel.bare_seen_spread %.0f..%.0f\n", bare_seen.min(), bare_seen.max());
   std::fflush(stdout);
   XCloseDisplay(x);
   return 0;
