@@ -180,6 +180,21 @@ bool engine_gone() {
 constexpr std::string_view kBarePage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><script src=\"bare.js\"></script>"
     "</head><body><p>Skydrift</p></body></html>";
+// The same with the panel's font stacks in its sizes and weights, none of whose first families a
+// Linux machine has: what the engine itself spends on looking them up.
+constexpr std::string_view kFontsPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" "
+    "href=\"bare.css\"><script src=\"bare.js\"></script></head><body><p>Skydrift</p>"
+    "<p class=\"a\">Skydrift</p><p class=\"b\">Skydrift</p><p class=\"c\">Skydrift</p>"
+    "<p class=\"t\">25:00</p><button>Start</button><input value=\"25\"></body></html>";
+constexpr std::string_view kFontsSheet =
+    "html { font-family: \"Segoe UI Variable Text\", \"Segoe UI Variable\", \"Segoe UI\", "
+    "system-ui, sans-serif; line-height: 1.2; font-size: 13px }"
+    " button, input { font: inherit } .a { font-size: 17px; font-weight: 700 }"
+    " .b { font-size: 16px } .c { font-size: 13px; font-weight: 600 }"
+    " .t { font-family: \"Segoe UI Variable Display\", \"Segoe UI Variable Text\", "
+    "\"Segoe UI Variable\", \"Segoe UI\", system-ui, sans-serif; font-size: 30px; "
+    "font-weight: 600 }";
 constexpr std::string_view kBareScript =
     "addEventListener('DOMContentLoaded', () => requestAnimationFrame(() =>"
     " window.webkit.messageHandlers.bare.postMessage('painted')));";
@@ -203,7 +218,7 @@ void on_bare_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
 }
 
 // Main thread: a window of the panel's size with a view of the bare page, shown at once.
-void open_bare(BareView& bare) {
+void open_bare(BareView& bare, bool fonts) {
   bare.context = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(bare.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   skydrift::linux_shell::register_app_scheme(
@@ -211,6 +226,8 @@ void open_bare(BareView& bare) {
       [](std::string_view name) -> std::expected<skydrift::linux_shell::Asset, std::string> {
         if (name == "bare.html") return text_asset(kBarePage, "text/html");
         if (name == "bare.js") return text_asset(kBareScript, "text/javascript");
+        if (name == "fonts.html") return text_asset(kFontsPage, "text/html");
+        if (name == "bare.css") return text_asset(kFontsSheet, "text/css");
         return std::unexpected(std::string("no such asset"));
       });
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -224,7 +241,7 @@ void open_bare(BareView& bare) {
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(bare.window), GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, "skydrift://app/bare.html");
+  webkit_web_view_load_uri(view, fonts ? "skydrift://app/fonts.html" : "skydrift://app/bare.html");
   gtk_widget_show_all(bare.window);
 }
 
@@ -292,14 +309,14 @@ struct Bare {
   std::optional<double> painted_ms, seen_ms;
 };
 
-Bare bare_once(Display* x, skydrift::App& app) {
+Bare bare_once(Display* x, skydrift::App& app, bool fonts) {
   BareView bare;
   {
     std::lock_guard lock(watch().mutex);
     watch().bare_painted.reset();
   }
   const auto started = Clock::now();
-  app.ports().shell.run_on_main([&bare] { open_bare(bare); });
+  app.ports().shell.run_on_main([&bare, fonts] { open_bare(bare, fonts); });
   Bare figures;
   const auto give_up = Clock::now() + kPatience;
   while (Clock::now() < give_up) {
@@ -377,13 +394,17 @@ int scenario(int rounds) {
   keeper.height = 506;
   keeper.hidden = true;
   keeper.frameless = true;
-  Series cold_seen, warm_seen, bare_seen;
+  Series cold_seen, warm_seen, bare_seen, fonts_painted, fonts_seen;
   Series cold, warm, bare, cold_app, cold_hello, cold_made, cold_ready, cold_shown;
   for (int round = 1; round <= rounds; ++round) {
     engine_gone();
-    const Bare b = bare_once(x, *app);
+    const Bare b = bare_once(x, *app, false);
     bare.add(b.painted_ms);
     bare_seen.add(b.seen_ms);
+    engine_gone();
+    const Bare f = bare_once(x, *app, true);
+    fonts_painted.add(f.painted_ms);
+    fonts_seen.add(f.seen_ms);
     engine_gone();
     const Open c = open_once(x, *app);
     cold.add(c.click_to_painted_ms);
@@ -409,12 +430,14 @@ int scenario(int rounds) {
     app->ports().shell.destroy(keeper.label);
     const auto v = [](std::optional<double> d) { return d.value_or(-1); };
     std::printf(
-        "round=%d bare: painted=%.0f seen=%.0f | cold: painted=%.0f seen=%.0f (app: made=%.0f "
+        "round=%d bare: painted=%.0f seen=%.0f | with fonts: painted=%.0f seen=%.0f | cold: "
+        "painted=%.0f seen=%.0f (app: made=%.0f "
         "ready=%.0f shown=%.0f painted=%.0f; hello=%.0f) | warm: painted=%.0f seen=%.0f\n",
-        round, v(b.painted_ms), v(b.seen_ms), v(c.click_to_painted_ms), v(c.click_to_seen_ms),
-        c.record ? v(c.record->made_ms) : -1, c.record ? c.record->ready_ms : -1,
-        c.record ? c.record->shown_ms : -1, c.record ? v(c.record->painted_ms) : -1, v(c.hello_ms),
-        v(w.click_to_painted_ms), v(w.click_to_seen_ms));
+        round, v(b.painted_ms), v(b.seen_ms), v(f.painted_ms), v(f.seen_ms),
+        v(c.click_to_painted_ms), v(c.click_to_seen_ms), c.record ? v(c.record->made_ms) : -1,
+        c.record ? c.record->ready_ms : -1, c.record ? c.record->shown_ms : -1,
+        c.record ? v(c.record->painted_ms) : -1, v(c.hello_ms), v(w.click_to_painted_ms),
+        v(w.click_to_seen_ms));
     std::fflush(stdout);
   }
   print_series("panel cold click_to_seen", cold_seen);
@@ -423,6 +446,8 @@ int scenario(int rounds) {
   print_series("panel cold click_to_painted", cold);
   print_series("panel warm click_to_painted", warm);
   print_series("bare view start_to_painted", bare);
+  print_series("bare view with the panel's fonts start_to_seen", fonts_seen);
+  print_series("bare view with the panel's fonts start_to_painted", fonts_painted);
   print_series("panel cold app_click_to_painted", cold_app);
   print_series("panel cold app_click_to_made", cold_made);
   print_series("panel cold click_to_hello", cold_hello);
@@ -436,6 +461,9 @@ int scenario(int rounds) {
   std::printf("figure panel.warm_spread %.0f..%.0f\n", warm.min(), warm.max());
   std::printf("figure panel.bare_ms %.0f\n", bare.median());
   std::printf("figure panel.bare_spread %.0f..%.0f\n", bare.min(), bare.max());
+  std::printf("figure panel.bare_fonts_ms %.0f\n", fonts_painted.median());
+  std::printf("figure panel.bare_fonts_spread %.0f..%.0f\n", fonts_painted.min(),
+              fonts_painted.max());
   std::printf("figure panel.cold_seen_ms %.0f\n", cold_seen.median());
   std::printf("figure panel.cold_seen_spread %.0f..%.0f\n", cold_seen.min(), cold_seen.max());
   std::printf("figure panel.warm_seen_ms %.0f\n", warm_seen.median());

@@ -147,7 +147,7 @@ Look look_at(Display* x, Rect r) {
     }
   }
   XDestroyImage(image);
-  look.background_share = total ? static_cast<double>(background) / total : 0;
+  look.background_share = total ? static_cast<double>(background) / static_cast<double>(total) : 0;
   return look;
 }
 
