@@ -1,29 +1,12 @@
-// The process entry: the Linux platform objects, then the app's start-up and its loop.
+// The process entry: --version and --help, else the app until it quits.
 #include <fmt/core.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "linux_app.hpp"
 #include "main/command_line.hpp"
-#include "main/event_part.hpp"
-#include "main/launch_rules.hpp"
-#include "main/page_command_part.hpp"
-#include "main/panel_part.hpp"
-#include "main/standins.hpp"
-#include "main/startup.hpp"
-#include "main/tray_part.hpp"
-#include "modes/app_log.hpp"
-#include "platform/linux/events/linux_event_source.hpp"
-#include "platform/linux/facts/linux_system_facts.hpp"
-#include "platform/linux/instance/linux_single_instance.hpp"
-#include "platform/linux/login/linux_login_item.hpp"
-#include "platform/linux/shell/linux_shell.hpp"
-#include "platform/linux/shell/main_loop.hpp"
-#include "platform/linux/tray/linux_tray.hpp"
 #include "skydrift/build_identity.hpp"
 
 int main(int argc, char** argv) {
@@ -35,45 +18,5 @@ int main(int argc, char** argv) {
     fmt::print("{}", *answer);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
-
-  // A second copy hands over and ends before the display is opened.
-  linux_instance::LinuxSingleInstance single_instance(
-      linux_instance::instance_folder(), [](const std::string& line) { app_log().append(line); });
-  if (!single_instance.decide(args)) return 0;
-
-  auto loop = linux_shell::MainLoop::create();
-  if (!loop) {
-    fmt::print(stderr, "{}\n", loop.error());
-    return 1;
-  }
-  linux_shell::MainLoop& main_loop = **loop;
-
-  auto login_item = linux_login::make_linux_login_item(kLaunchArguments);
-  linux_shell::LinuxShell shell(main_loop);
-  linux_tray::LinuxTray tray;
-  auto facts = make_linux_system_facts();
-  auto events = make_linux_event_source();
-
-  AppParts parts = standin_parts();
-  parts.page_command = page_command_part();
-  parts.on_system_event = event_part();
-  parts.on_second_launch = second_launch_part();
-  wire_tray_parts(parts);
-  wire_panel_parts(parts);
-
-  Startup startup{
-      .ports = {single_instance, *login_item, shell, tray, *facts, *events},
-      .parts = std::move(parts),
-      .config_folder = [&facts]() -> std::optional<std::filesystem::path> {
-        if (auto folder = facts->settings_folder()) return std::filesystem::path(*folder);
-        return std::nullopt;
-      },
-      .run_loop = [&main_loop](const Setup& setup) { return main_loop.run(setup); },
-      .args = std::move(args),
-  };
-  const int code = run_app(std::move(startup));
-  // Nothing of the app's own is cleaned up at exit: the timer and events threads and a show's
-  // workers end with the process instead of racing the static destructors.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  run_linux_app(std::move(args));
 }

@@ -86,6 +86,7 @@ void AppLog::append(const std::string& message) {
   put_time_of_day(line, now, offset);
   line += ' ';
   line += message;
+  if (Tap tap = tap_.load(std::memory_order_acquire)) tap(line);
 }
 
 std::vector<std::string> AppLog::all_lines() const {

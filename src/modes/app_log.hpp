@@ -61,9 +61,16 @@ class AppLog {
   std::vector<std::string> all_lines() const;
   const ShowCounts& show_counts() const { return counts_; }
 
+  // Sees each line as it is stored, under the lock, in the order of the log: for a harness
+  // that watches the app from outside its process. It must take no lock and never append.
+  // The app itself sets none, so its lines stay in memory.
+  using Tap = void (*)(std::string_view line);
+  void set_tap(Tap tap) { tap_.store(tap, std::memory_order_release); }
+
  private:
   TimeSource source_;
   ShowCounts counts_;
+  std::atomic<Tap> tap_{nullptr};
   mutable std::mutex mutex_;                  // a leaf: nothing else is locked while it is held
   std::array<std::string, kMaxLines> lines_;  // a ring: lines_[first_] is the oldest
   std::size_t first_ = 0;

@@ -107,6 +107,27 @@ TEST(AppLog, TimesRestartAtLocalMidnight) {
             (std::vector<std::string>{"23:59:59.999 a", "00:00:00.000 b", "00:00:00.001 c"}));
 }
 
+std::vector<std::string> g_tapped;
+void tap_into_list(std::string_view line) {
+  g_tapped.emplace_back(line);
+}
+
+TEST(AppLog, TheTapSeesEachStoredLineAsItIsStoredAndNothingBefore) {
+  g_instants = {{1794351599, 250'000'000}, {1794351599, 500'000'000}, {1794351600, 0}};
+  g_next = 0;
+  g_tapped.clear();
+  AppLog log({scripted_now, utc});
+  log.append("before");
+  log.set_tap(tap_into_list);
+  log.append("show: hourly, 23:00 (0.004 s after its moment)");
+  log.append("after");
+  EXPECT_EQ(g_tapped,
+            (std::vector<std::string>{"22:59:59.500 show: hourly, 23:00 (0.004 s after its moment)",
+                                      "23:00:00.000 after"}));
+  EXPECT_EQ(log.all_lines().back(), g_tapped.back());
+  EXPECT_EQ(log.show_counts().played.load(), 1u);
+}
+
 TEST(AppLog, FallsBackToUtcWhenTheZoneConversionFails) {
   g_instants = {{1794351599, 250'000'000}};
   g_next = 0;

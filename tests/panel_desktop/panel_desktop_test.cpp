@@ -1,19 +1,26 @@
 // The panel of the real app, used as a user would: a left click on the tray icon shows it next
-// to the icon, its "Every hour" changes the settings file, and a click on the desktop, Escape
-// or a second click on the icon close it; soon after, no web engine process is left.
+// to the icon, its "Every hour" changes the settings file and the schedule's line in the app's
+// log, and a click on the desktop, Escape or a second click on the icon close it; soon after,
+// no web engine process is left. The app is the executable's build with its log lines also on
+// standard output, the only way to read them from outside.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <fmt/core.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,7 +147,7 @@ Look look_at(Display* x, Rect r) {
     }
   }
   XDestroyImage(image);
-  look.background_share = total ? static_cast<double>(background) / total : 0;
+  look.background_share = total ? static_cast<double>(background) / static_cast<double>(total) : 0;
   return look;
 }
 
@@ -164,8 +171,15 @@ class PanelOnTheDesktop : public ::testing::Test {
     std::filesystem::create_directories(settings_path_.parent_path());
     write_file(settings_path_, render_settings(settings));
     setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    log_path_ = config_.path() / "app-log.txt";
     char* argv[] = {const_cast<char*>(SKYDRIFT_APP), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, SKYDRIFT_APP, nullptr, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    const int spawned = posix_spawn(&pid_, SKYDRIFT_APP, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     std::optional<Rect> icon;
     ASSERT_TRUE(eventually(
         [&] {
@@ -228,6 +242,15 @@ class PanelOnTheDesktop : public ::testing::Test {
     EXPECT_TRUE(drawn) << "the drawn page did not come on the screen";
     return place;
   }
+  // The app's log messages so far (the time of day taken off), oldest first.
+  std::vector<std::string> log_messages() {
+    std::vector<std::string> messages;
+    std::istringstream lines(read_file(log_path_));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 13 && line[12] == ' ') messages.push_back(line.substr(13));
+    }
+    return messages;
+  }
   bool panel_gone() {
     return eventually([&] { return !panel_window(display_.x, pid_); }, kPatience);
   }
@@ -238,6 +261,7 @@ class PanelOnTheDesktop : public ::testing::Test {
   Display_ display_;
   TempFolder config_;
   std::filesystem::path settings_path_;
+  std::filesystem::path log_path_;
   pid_t pid_ = -1;
   Rect icon_;
 };
@@ -246,12 +270,36 @@ TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   // A click on the icon: 344 x 506, 12 px above the dock, never seen empty or elsewhere.
   Rect place = open_by_click();
 
-  // "Every hour", the middle of the mode buttons, saved at once.
+  // "Every hour", the middle of the mode buttons: saved at once, and the schedule tells its
+  // next o'clock.
+  const std::size_t logged_before = log_messages().size();
   ASSERT_TRUE(xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1"));
   EXPECT_TRUE(eventually(
       [&] { return read_file(settings_path_).find("\"Mode\": \"hourly\"") != std::string::npos; },
       kPatience))
       << read_file(settings_path_);
+  const std::regex next_hour(R"(hourly: next show at (\d\d):00)");
+  std::string hour;
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto messages = log_messages();
+        for (std::size_t i = logged_before; i < messages.size(); ++i) {
+          std::smatch m;
+          if (std::regex_match(messages[i], m, next_hour)) hour = m[1];
+        }
+        return !hour.empty();
+      },
+      kPatience))
+      << "no schedule line after the click; the log:\n"
+      << read_file(log_path_);
+  // The o'clock after now, local time (the hour may just have turned).
+  const auto hour_after = [](std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return fmt::format("{:02}", (local.tm_hour + 1) % 24);
+  };
+  const std::time_t now = std::time(nullptr);
+  EXPECT_TRUE(hour == hour_after(now) || hour == hour_after(now - 60)) << hour;
 
   // A click on the desktop closes it.
   ASSERT_TRUE(xdotool("mousemove " + at(200, 200) + " click 1"));

@@ -78,8 +78,16 @@ gboolean keep_open(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
-WebKitSettings* page_settings(bool page_console) {
+WebKitSettings* page_settings(bool page_console, bool overlay) {
   WebKitSettings* settings = webkit_settings_new();
+  // A managed window's page (the panel) is drawn in software: without a GPU the composited
+  // path gave its first frame after the map only 0.2 to 3 s later, so the veiled window stayed
+  // unseen that long; the software path has it in the next frame. The show's video keeps the
+  // composited path.
+  if (!overlay) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
@@ -139,7 +147,7 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   connect_signal(toplevel, "destroy", on_destroy, window.get());
   connect_signal(toplevel, "delete-event", keep_open, nullptr);
 
-  auto settings = adopt(page_settings(page_console));
+  auto settings = adopt(page_settings(page_console, spec.overlay));
   auto policies = adopt(webkit_website_policies_new_with_policies(
       "autoplay", WEBKIT_AUTOPLAY_ALLOW, static_cast<const char*>(nullptr)));
   auto* view = static_cast<WebKitWebView*>(
