@@ -164,13 +164,6 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
     return std::unexpected(std::string("the window has no X11 window"));
   }
   window->xid = gdk_x11_window_get_xid(gdk_window);
-  if (spec.hidden) {
-    // Laid out at its size while hidden, so the page and the view's backing store are ready
-    // when the window is shown, instead of being sized on the map.
-    gtk_widget_get_preferred_size(toplevel, nullptr, nullptr);  // GTK measures before it allocates
-    GtkAllocation allocation{0, 0, width, height};
-    gtk_widget_size_allocate(toplevel, &allocation);
-  }
   webkit_web_view_load_uri(view, url.c_str());
   if (!spec.hidden) gtk_widget_show(toplevel);
   return window;
