@@ -2,8 +2,10 @@
 // the app in this process,
 //  - the first frame against the planned moment of a scheduled show (its window made 3 s
 //    ahead), over several runs: the goal is a median within 20 ms;
+//  - where the time to the first frame goes, step by step from the go (a probe in the page);
 //  - frames presented of the file's 797 and the p99 frame interval, from the show page's
-//    self-test measurements: the goal is at least 790 and at most 20 ms;
+//    self-test measurements in a window made ahead, as a show of the schedule has it, and
+//    where a probe's callbacks saw frames go: the goal is at least 790 and at most 20 ms;
 //  - the app's private memory before the first show, 5 s after it and after ten more: the goal
 //    is no web engine process between shows and no growth across the ten.
 //   bench_show [RUNS] [FRAME_RUNS]   (default 11 scheduled shows, 3 self-test pages)
