@@ -2,21 +2,26 @@
 // the app in this process,
 //  - the first frame against the planned moment of a scheduled show (its window made 3 s
 //    ahead), over several runs: the goal is a median within 20 ms;
+//  - where the time to the first frame goes, step by step from the go (a probe in the page);
 //  - frames presented of the file's 797 and the p99 frame interval, from the show page's
-//    self-test measurements: the goal is at least 790 and at most 20 ms;
+//    self-test measurements in a window made ahead, as a show of the schedule has it, and
+//    where a probe's callbacks saw frames go: the goal is at least 790 and at most 20 ms;
 //  - the app's private memory before the first show, 5 s after it and after ten more: the goal
 //    is no web engine process between shows and no growth across the ten.
 //   bench_show [RUNS] [FRAME_RUNS]   (default 11 scheduled shows, 3 self-test pages)
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <skydrift/schedule/schedule.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app_harness.hpp"
@@ -51,12 +56,71 @@ MemoryPoint memory_after_rest(AppHarness& h) {
   return {h.facts().memory_sample(), h.facts().app_process_set().size()};
 }
 
+// Where the time from the moment to the first frame goes, each step in ms from the planned
+// moment: the app's go (play() on the timer's thread), the window shown on the main thread,
+// the go call arriving in the page, the video's play() called and resolved, its 'playing'
+// event, the first video-frame callback (and the display time the engine expects for it), and
+// the first-frame report arriving back in the app.
+struct Steps {
+  std::optional<double> go, shown, page_go, play, played, playing, frame, expected, reported;
+};
+
+// Wraps the page's go and the video's play() and registers a video-frame callback at go, then
+// tells the times (wall-clock ms, the page's clock) through the harness's probe command.
+constexpr const char* kStepProbe = R"js((() => {
+  const v = document.getElementById('v');
+  const wall = (t) => performance.timeOrigin + t;
+  const t = {};
+  const say = () => window.__skydriftBridge &&
+      window.__skydriftBridge.invoke('e2e_probe', { n: 0, steps: t });
+  const play = v.play.bind(v);
+  v.play = () => {
+    if (t.play === undefined) t.play = wall(performance.now());
+    const p = play();
+    p.then(() => { if (t.played === undefined) t.played = wall(performance.now()); }, () => {});
+    return p;
+  };
+  v.addEventListener('playing', () => { t.playing = wall(performance.now()); }, { once: true });
+  const go = window.go;
+  window.go = () => {
+    if (t.go === undefined) {
+      t.go = wall(performance.now());
+      v.requestVideoFrameCallback((now, m) => {
+        t.frame = wall(now);
+        t.expected = wall(m.expectedDisplayTime);
+        setTimeout(say, 100);
+      });
+    }
+    return go();
+  };
+})())js";
+
 struct Run {
   std::optional<double> first_frame_ms;  // from the planned moment
   double cpu_s = 0;                      // the app and its web processes, window made to gone
   std::optional<double> lateness_ms;     // the timer's, from the "show: " line
+  Steps steps;
   std::string note;
 };
+
+// The app's clock `ago` seconds before now, on a clock shifted by `shift`.
+double real_now_then(double shift, double ago) {
+  return schedule::wall_clock() + shift - ago;
+}
+
+// The page's times (real wall-clock ms) as ms from the moment (on the app's shifted clock).
+void read_steps(const nlohmann::json& told, double moment, double shift, Steps& steps) {
+  const auto from_moment = [&](const char* name) -> std::optional<double> {
+    if (!told.is_object() || !told.contains(name) || !told[name].is_number()) return std::nullopt;
+    return told[name].get<double>() + shift * 1000 - moment * 1000;
+  };
+  steps.page_go = from_moment("go");
+  steps.play = from_moment("play");
+  steps.played = from_moment("played");
+  steps.playing = from_moment("playing");
+  steps.frame = from_moment("frame");
+  steps.expected = from_moment("expected");
+}
 
 // One hourly moment placed 5 s ahead on the app's clock, its show played by a driver.
 Run scheduled_show(AppHarness& h) {
@@ -66,8 +130,20 @@ Run scheduled_show(AppHarness& h) {
   h.set_clock_shift(oclock - 5 - real);
   const std::size_t log_from = app_log().all_lines().size();
   const double cpu_from = bench::cpu_of_tree().seconds;
+  const double shift = oclock - 5 - real;
+  const std::size_t calls_from = h.mark();
   auto driver = h.make_hourly_driver();
   const std::size_t before = h.ended_shows().size();
+  // The probe goes in once the window made ahead has its page loaded.
+  std::optional<std::uint64_t> probed;
+  eventually(
+      [&] {
+        const auto show = h.shows().current();
+        if (!show || !show->page_ready) return false;
+        if (!show->go_at && h.shell().evaluate(show->label, kStepProbe)) probed = show->id;
+        return true;
+      },
+      10s);
   const bool ended = eventually([&] { return h.ended_shows().size() > before; }, 90s);
   driver->stop();
   driver->wait_ended(10s);
@@ -81,6 +157,27 @@ Run scheduled_show(AppHarness& h) {
   const Show show = h.ended_shows().back();
   if (show.moment && show.first_frame_wall) {
     run.first_frame_ms = (*show.first_frame_wall - *show.moment) * 1000;
+    run.steps.reported = run.first_frame_ms;
+    if (show.go_at) {
+      // The go instant on the app's wall clock, through the steady clock's offset to it now.
+      const double ago =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - *show.go_at).count();
+      run.steps.go = (real_now_then(shift, ago) - *show.moment) * 1000;
+      const std::regex shown_in(R"(window shown in (\d+) ms)");
+      for (const auto& event : show.events) {
+        std::smatch m;
+        if (std::regex_match(event, m, shown_in)) run.steps.shown = *run.steps.go + std::stod(m[1]);
+      }
+    }
+  }
+  if (probed && *probed == show.id) {
+    const auto told = h.wait_for_call(
+        calls_from,
+        [](const PageEvent& e) {
+          return e.command == "e2e_probe" && e.args.is_object() && e.args.contains("steps");
+        },
+        1s);
+    if (told && show.moment) read_steps(told->args["steps"], *show.moment, shift, run.steps);
   }
   if (!show.made_ahead) run.note = "not made ahead";
   for (const auto& event : show.events) {
@@ -101,8 +198,57 @@ struct Frames {
   int between = -1;
   double p99 = -1;
   double max = -1;
+  std::vector<std::string> lines;
+  std::string lost;  // where the frames no callback counted went
   std::string note;
 };
+
+// Every video-frame callback's media time and presented count from the go to the end, told
+// through the harness's probe command.
+constexpr const char* kFrameProbe = R"js((() => {
+  const v = document.getElementById('v');
+  const seen = [];
+  let told = false;
+  const tell = () => {
+    if (told) return;
+    told = true;
+    window.__skydriftBridge.invoke('e2e_probe', { n: 0, frames: seen });
+  };
+  const tick = (now, m) => {
+    seen.push([m.mediaTime, m.presentedFrames]);
+    v.requestVideoFrameCallback(tick);
+  };
+  v.addEventListener('ended', tell, { once: true });
+  const go = window.go;
+  window.go = () => {
+    v.requestVideoFrameCallback(tick);
+    return go();
+  };
+})())js";
+
+// Frames of the file (60 a second, 797) that no callback's presented count covers: before
+// the first callback, between callbacks, after the last; those between by region of the file.
+std::string lost_frames(const nlohmann::json& seen) {
+  if (!seen.is_array() || seen.empty()) return "no callbacks";
+  const auto frame_of = [](const nlohmann::json& s) {
+    return static_cast<long>(std::lround(s[0].get<double>() * 60));
+  };
+  long start = frame_of(seen[0]);
+  long run = 0, hold = 0, late = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const long frames = frame_of(seen[i]) - frame_of(seen[i - 1]);
+    const long presented = seen[i][1].get<long>() - seen[i - 1][1].get<long>();
+    const long lost = std::max(0L, frames - presented);
+    const long at = frame_of(seen[i - 1]);
+    (at >= 630 && at <= 730 ? hold : at > 760 ? late : run) += lost;
+  }
+  const long end = std::max(0L, 796 - frame_of(seen.back()));
+  return fmt::format(
+      "lost: {} before the first callback (its frame {}, presented count {}), {} in the run, "
+      "{} in the hold, {} near the end, {} after the last callback (its frame {}); {} callbacks",
+      start, frame_of(seen[0]), seen[0][1].get<long>(), run, hold, late, end, frame_of(seen.back()),
+      seen.size());
+}
 
 // The show page in self-test mode, in a show window made as `Shows` makes one, played at once.
 Frames self_test_page(AppHarness& h, std::uint64_t id) {
@@ -114,7 +260,7 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
   }
   const Rect place = plan_show_window(*monitor).place;
   const WebWindowSpec spec = skydrift::testing::show_window_spec(
-      fmt::format("show-{}", id), fmt::format("index.html?id={}&selftest=1&ready=0&muted=0", id),
+      fmt::format("show-{}", id), fmt::format("index.html?id={}&selftest=1&ready=1&muted=0", id),
       place);
   const std::size_t mark = h.mark();
   if (auto made = h.shell().make_window(spec); !made) {
@@ -122,8 +268,23 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
     return frames;
   }
   (void)h.shell().set_click_through(spec.label);
+  // Made ahead, as a show of the schedule: loaded, the frame probe in, then shown and told to go.
+  if (!h.wait_for_show_event(mark, id, "ready")) {
+    frames.note = "no ready";
+  } else {
+    (void)h.shell().evaluate(spec.label, kFrameProbe);
+  }
   (void)h.shell().show_overlay(spec.label, place);
+  (void)h.shell().evaluate(spec.label, "window.go && window.go()");
   const auto done = h.wait_for_show_done(mark, id);
+  if (const auto told = h.wait_for_call(
+          mark,
+          [](const PageEvent& e) {
+            return e.command == "e2e_probe" && e.args.is_object() && e.args.contains("frames");
+          },
+          2s)) {
+    frames.lost = lost_frames(told->args["frames"]);
+  }
   h.shell().destroy(spec.label);
   if (!done) {
     frames.note = "no show_done";
@@ -153,10 +314,42 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
       frames.between = std::stoi(m[1]);
     }
   }
+  // Every line, for finding where frames go (start, hold or end).
+  for (const auto& line : lines["smooth"]) {
+    if (line.is_string()) frames.lines.push_back(line.get<std::string>());
+  }
   if (lines.contains("page") && lines["page"].is_array() && lines["page"].size() > 2) {
     frames.note += " " + lines["page"][2].get<std::string>();
   }
   return frames;
+}
+
+// Each step's median over the runs that have it, in ms from the planned moment.
+void print_steps(const std::vector<Steps>& runs) {
+  const std::pair<const char*, std::optional<double> Steps::*> named[] = {
+      {"go (the timer's play)", &Steps::go},
+      {"window shown", &Steps::shown},
+      {"go arrives in the page", &Steps::page_go},
+      {"video play() called", &Steps::play},
+      {"video play() resolved", &Steps::played},
+      {"'playing'", &Steps::playing},
+      {"first video-frame callback", &Steps::frame},
+      {"its expected display time", &Steps::expected},
+      {"first frame reported to the app", &Steps::reported},
+  };
+  fmt::print("steps to the first frame, ms from the planned moment (median of the runs):\n");
+  for (const auto& [name, member] : named) {
+    std::vector<double> values;
+    for (const Steps& run : runs) {
+      if (run.*member) values.push_back(*(run.*member));
+    }
+    if (values.empty()) {
+      fmt::print("  {}: -\n", name);
+      continue;
+    }
+    fmt::print("  {}: {:+.1f} ({} runs: {:+.1f})\n", name, median(values), values.size(),
+               fmt::join(values, ", "));
+  }
 }
 
 int figures(AppHarness& h, int runs, int frame_runs) {
@@ -168,6 +361,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   std::vector<double> cpu;
 
   std::vector<double> first_frames;
+  std::vector<Steps> steps;
   std::vector<double> lateness;
   std::vector<std::size_t> between_shows;
   std::vector<double> private_mb;
@@ -183,6 +377,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
     between_shows.push_back(rest.processes);
     private_mb.push_back(mb(rest.sample.private_bytes));
     if (run.first_frame_ms) first_frames.push_back(*run.first_frame_ms);
+    steps.push_back(run.steps);
     if (run.lateness_ms) lateness.push_back(*run.lateness_ms);
     fmt::print(
         "show {}: first frame {} from the moment, timer {} late; {:.1f} CPU-s; {} MB private 5 s "
@@ -208,6 +403,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
       first_frames.size(), runs, fmt::join(first_frames, ", "), median(first_frames));
   fmt::print("timer lateness at the moment: median {:.1f} ms over {} runs\n", median(lateness),
              lateness.size());
+  print_steps(steps);
   for (std::size_t i = 0; i < frame_figures.size(); ++i) {
     const Frames& f = frame_figures[i];
     if (f.callbacks < 0) {
@@ -219,6 +415,8 @@ int figures(AppHarness& h, int runs, int frame_runs) {
         "frames, self-test page {}: {} presented of 797 ({} callbacks + {} between), "
         "p99 interval {:.1f} ms, max {:.1f} ms (goal: >= 790 and <= 20 ms){}\n",
         i + 1, presented, f.callbacks, f.between, f.p99, f.max, f.note.empty() ? "" : ";" + f.note);
+    for (const auto& line : f.lines) fmt::print("  {}\n", line);
+    if (!f.lost.empty()) fmt::print("  {}\n", f.lost);
   }
   fmt::print(
       "memory of the app (private): before the first show {:.1f} MB ({} process(es)); "

@@ -18,6 +18,8 @@ namespace {
 constexpr double kShortestWait = 0.0005;
 // No wait is longer than a year; a later moment is looked at again then.
 constexpr double kLongestWait = 365.0 * 86400;
+// A lead beyond this is no pipeline's latency: it is capped.
+constexpr double kLongestLead = 0.25;
 
 std::string joined_or(const std::set<std::string, std::less<>>& items, std::string_view none) {
   return items.empty() ? std::string(none) : fmt::format("{}", fmt::join(items, ", "));
@@ -221,6 +223,8 @@ bool Driver::wait_for_moment(std::unique_lock<std::mutex>& lock, bool& fired_out
   for (;;) {
     const std::uint64_t generation = state_.generation;
     const std::optional<Instant> moment = s.next_moment();
+    double lead = hooks_.lead ? hooks_.lead() : 0.0;
+    lead = lead > 0 ? std::min(lead, kLongestLead) : 0.0;  // NaN too: none
 
     // A window made for a moment that is no longer next goes.
     if (state_.made && (!moment || *moment != state_.made_for)) {
@@ -248,7 +252,7 @@ bool Driver::wait_for_moment(std::unique_lock<std::mutex>& lock, bool& fired_out
         if (state_.stop) return false;
         continue;
       }
-      wait = making_ahead && to_go > ahead_ ? to_go - ahead_ : std::max(to_go, 0.0);
+      wait = making_ahead && to_go > ahead_ ? to_go - ahead_ : std::max(to_go - lead, 0.0);
     }
     if (!(wait < kLongestWait)) wait = kLongestWait;
 
@@ -264,9 +268,11 @@ bool Driver::wait_for_moment(std::unique_lock<std::mutex>& lock, bool& fired_out
     if (state_.generation != generation) continue;
     if (!moment) return true;  // the poll while away: nothing fired
     const Instant now = s.now();
-    if (now < *moment) continue;
+    if (now + lead * speed_ < *moment) continue;
 
-    const double lateness = (now - *moment) / speed_ * 1000;
+    // Against the instant it was due: the moment less the lead.
+    const double lateness = ((now - *moment) / speed_ + lead) * 1000;
+    state_.lead = lead;
     ++state_.fired;
     state_.lateness.push_back(lateness);
     if (state_.lateness.size() > kLatenessKept) state_.lateness.pop_front();
@@ -284,7 +290,7 @@ void Driver::after_pass(bool fired, Instant moment) {
       if (!fact.in_force && s.is_away(fact.reason)) s.back(fact.reason);
     }
   }
-  s.tick();
+  s.tick(fired ? state_.lead * speed_ : 0);
   if (fired && state_.made && state_.made_for == moment) {
     state_.made = false;
     if (hooks_.drop_prepared) hooks_.drop_prepared();

@@ -328,9 +328,9 @@ void Schedule::after_show(std::string_view label) {
   draw_random(now(), fmt::format("after {}", label));
 }
 
-void Schedule::tick() {
+void Schedule::tick(double early) {
   if (stopped()) return;
-  const Instant t = now();
+  const Instant t = now() + early;
   switch (mode) {
     case ScheduleMode::pomodoro: {
       if (!until || t < *until || run != Run::running) return;

@@ -62,6 +62,10 @@ schedule::DriverHooks driver_hooks(App& app) {
     return facts;
   };
   hooks.log = log_line;
+  hooks.lead = [&app] {
+    Shows* shows = app.state().try_get<Shows>();
+    return shows != nullptr ? shows->go_lead() : 0.0;
+  };
   return hooks;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <skydrift/schedule/schedule.hpp>
@@ -68,6 +69,20 @@ bool Shows::window_being_made() const {
 std::optional<Show> Shows::current() const {
   std::lock_guard lock(mutex_);
   return current_;
+}
+
+double Shows::go_lead() const {
+  std::vector<double> kept;
+  {
+    std::lock_guard lock(mutex_);
+    kept.assign(go_to_frame_ms_.begin(), go_to_frame_ms_.end());
+  }
+  if (kept.empty()) return kAssumedGoLead;
+  const auto middle = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2);
+  std::nth_element(kept.begin(), middle, kept.end());
+  double ms = *middle;
+  if (kept.size() % 2 == 0) ms = (ms + *std::max_element(kept.begin(), middle)) / 2;
+  return ms / 1000;
 }
 
 std::optional<std::string> Shows::report() const {
@@ -339,17 +354,15 @@ std::expected<void, std::string> Shows::go(std::uint64_t id) {
     made_ahead = current_->made_ahead;
   }
   if (!place) return std::unexpected(std::string("no place"));
-  shell_.run_on_main(
-      [this, id, label, where = *place, go_at] { show_step(id, label, where, go_at); });
-  if (made_ahead) {
-    if (auto told = shell_.evaluate(label, "window.go && window.go()"); !told)
-      return std::unexpected("go: " + told.error());
-  }
+  shell_.run_on_main([this, id, label, where = *place, go_at, made_ahead] {
+    show_step(id, label, where, go_at, made_ahead);
+  });
   spawn_for(id, [this, id] { time_out(id); });
   return {};
 }
 
-void Shows::show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at) {
+void Shows::show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at,
+                      bool made_ahead) {
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;
@@ -357,19 +370,30 @@ void Shows::show_step(std::uint64_t id, const std::string& label, Rect place, Sh
   std::vector<std::string> notes;
   if (auto shown = shell_.show_overlay(label, place); !shown)
     notes.push_back("SetWindowPos: " + shown.error());
-  if (!watching_.exchange(true)) {
-    auto watched =
-        shell_.watch_shell_events([this](std::uint32_t event) { on_shell_event(event); });
-    if (!watched) {
-      watching_.store(false);
-      notes.emplace_back("SetWinEventHook failed");
-    }
+  // The page hears its go in the same turn of the main loop as the show, before the watch's
+  // start waits for the X server to be done with the map.
+  std::optional<std::string> go_failed;
+  if (made_ahead) {
+    if (auto told = shell_.evaluate(label, "window.go && window.go()"); !told)
+      go_failed = "go: " + told.error();
   }
-  std::lock_guard lock(mutex_);
-  if (!current_ || current_->id != id) return;
-  current_->shown = true;
-  for (auto& note : notes) current_->events.push_back(std::move(note));
-  current_->events.push_back(fmt::format("window shown in {:.0f} ms", ms_since(go_at)));
+  if (!start_watch()) notes.emplace_back("SetWinEventHook failed");
+  {
+    std::lock_guard lock(mutex_);
+    if (!current_ || current_->id != id) return;
+    current_->shown = true;
+    for (auto& note : notes) current_->events.push_back(std::move(note));
+    current_->events.push_back(fmt::format("window shown in {:.0f} ms", ms_since(go_at)));
+  }
+  if (go_failed) cannot_start(id, *go_failed);
+}
+
+bool Shows::start_watch() {
+  if (watching_.exchange(true)) return true;
+  if (shell_.watch_shell_events([this](std::uint32_t event) { on_shell_event(event); }))
+    return true;
+  watching_.store(false);
+  return false;
 }
 
 void Shows::time_out(std::uint64_t id) {
@@ -442,6 +466,10 @@ void Shows::show_event(std::uint64_t id, const std::string& kind) {
       show.first_frame_wall = wall;
       show.cpu_at_first_frame = cpu;
       if (show.moment && !show.selftest) moment = show.moment;
+      if (moment && show.made_ahead && show.go_at) {
+        go_to_frame_ms_.push_back(after_go);
+        if (go_to_frame_ms_.size() > kGoLeadShows) go_to_frame_ms_.pop_front();
+      }
     }
     if (moment) hooks_.note_first_frame(*moment, wall);
     return;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -44,6 +45,12 @@ struct ShowsHooks {
   // app log), filled into the report's input. Default: the app log's lines alone.
   std::function<void(SelfTestReportInput&)> report_facts;
 };
+
+// The go-to-first-frame latency assumed until a show of the schedule has measured it: about
+// one refresh and the trips of the go and the first frame's report between the processes.
+inline constexpr double kAssumedGoLead = 0.020;
+// How many shows the measured latency is the median of.
+inline constexpr std::size_t kGoLeadShows = 9;
 
 class Shows {
  public:
@@ -84,6 +91,10 @@ class Shows {
   std::optional<Show> current() const;
   std::optional<std::string> report() const;
   bool selftest_running() const { return selftest_running_.load(); }
+  // Seconds from the go in a window made ahead to the app hearing of its first frame: the
+  // median of the last shows of the schedule (kAssumedGoLead before the first). The schedule
+  // plays that much before a moment, so the first frame lands on it.
+  double go_lead() const;
 
   // The shell-event callback (main thread): puts the shown window back over the taskbar.
   void on_shell_event(std::uint32_t event);
@@ -105,7 +116,11 @@ class Shows {
   std::expected<bool, std::string> make_window(std::uint64_t id);
   std::expected<void, std::string> make_window_steps(std::uint64_t id);
   std::expected<void, std::string> go(std::uint64_t id);
-  void show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at);
+  // On the main thread: shows the window and tells a page made ahead to go.
+  void show_step(std::uint64_t id, const std::string& label, Rect place, ShowInstant go_at,
+                 bool made_ahead);
+  // Installs the shell-event watch unless it is; false when it cannot be.
+  bool start_watch();
   void time_out(std::uint64_t id);
   void cannot_start(std::uint64_t id, const std::string& error);
   void finish_end(Show show, nlohmann::json lines, std::vector<std::string> errors);
@@ -130,6 +145,7 @@ class Shows {
   std::atomic<std::uint64_t> next_id_{0};
   std::atomic<bool> selftest_running_{false};
   std::atomic<bool> watching_{false};  // the shell-event watch is installed
+  std::deque<double> go_to_frame_ms_;  // the last shows of the schedule, under mutex_
 };
 
 }  // namespace skydrift

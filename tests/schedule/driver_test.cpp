@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,7 @@ struct Recorder {
   std::vector<std::string> lines;   // the model's and the driver's log
   std::vector<std::string> events;  // "prepare", "play", "drop" in their order
   std::vector<std::pair<std::string, Instant>> plays;
+  std::vector<Instant> played_at;  // the clock at each play
   std::vector<Instant> prepared;
   std::vector<double> prepared_real;  // real seconds of the clock at each prepare
   int drops = 0;
@@ -89,6 +91,7 @@ struct Recorder {
 struct Rig {
   std::shared_ptr<Recorder> rec = std::make_shared<Recorder>();
   std::shared_ptr<FastClock> clock = std::make_shared<FastClock>();
+  std::shared_ptr<std::atomic<double>> lead = std::make_shared<std::atomic<double>>(0);
   std::shared_ptr<Driver> driver;
 
   Rig(const ScheduleSettings& settings, double speed, double ahead,
@@ -100,9 +103,10 @@ struct Rig {
     hooks.now = [clock = clock] { return clock->now(); };
     hooks.local_offset = [](Instant) { return 0.0; };
     hooks.is_busy = [rec = rec] { return rec->busy.load(); };
-    hooks.play = [rec = rec](const std::string& label, Instant moment) {
+    hooks.play = [rec = rec, clock = clock](const std::string& label, Instant moment) {
       rec->note([&] {
         rec->plays.emplace_back(label, moment);
+        rec->played_at.push_back(clock->now());
         rec->events.emplace_back("play");
       });
     };
@@ -141,6 +145,7 @@ struct Rig {
     driver_hooks.log = [rec = rec](const std::string& line) {
       rec->note([&] { rec->lines.push_back(line); });
     };
+    driver_hooks.lead = [lead = lead] { return lead->load(); };
     driver = Driver::create(std::move(model), speed, ahead, std::move(driver_hooks), away_poll);
     *slot = driver;
   }
@@ -370,6 +375,41 @@ TEST(DriverThread, AMomentAlreadyPastFiresAtOnceWithoutAWindow) {
             (std::pair<std::string, Instant>{"hourly, 14:00", k14h}));
   EXPECT_THAT(rig.rec->read([&] { return rig.rec->prepared; }), IsEmpty());
   EXPECT_EQ(rig.driver->stats().made_count, 0u);
+}
+
+TEST(DriverThread, ALeadPlaysTheMomentThatMuchBeforeIt) {
+  constexpr double kSpeed = 30;
+  const struct {
+    double lead;   // real seconds, as the hook tells it
+    double early;  // the clock's seconds the play comes before the moment
+  } cases[] = {
+      {0.2, 0.2 * kSpeed},
+      {5, 0.25 * kSpeed},  // a lead that is no latency is capped
+      {std::nan(""), 0},
+      {-1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("lead {}", c.lead));
+    Rig rig(pomodoro(1, 5), kSpeed, 0);  // the phase ends 2 real seconds after Start
+    rig.lead->store(c.lead);
+    rig.spawn();
+    rig.driver->action("start");
+    const Instant moment = *rig.driver->next_moment();
+    ASSERT_TRUE(rig.rec->wait_for([&] { return !rig.rec->plays.empty(); }));
+    EXPECT_EQ(rig.rec->read([&] { return rig.rec->plays.front().second; }), moment);
+    const Instant at = rig.rec->read([&] { return rig.rec->played_at.front(); });
+    EXPECT_GE(at, moment - c.early - 1e-6) << "never earlier than the lead";
+    if (c.early > 0) {
+      EXPECT_LT(at, moment) << "before the moment";
+    }
+    // The model and the timer count from the instant the moment was due: the moment less
+    // the lead.
+    ASSERT_TRUE(rig.rec->wait_for([&] { return rig.rec->logged("show: pomodoro, Work over ("); }));
+    const DriverStats stats = rig.driver->stats();
+    ASSERT_EQ(stats.lateness.size(), 1u);
+    EXPECT_GE(stats.lateness[0], 0);
+    EXPECT_THAT(rig.take_lines(), Contains(HasSubstr("pomodoro: Work is over")));
+  }
 }
 
 TEST(DriverThread, ThePollWhileAwayEndsAReasonTheProbeDenies) {

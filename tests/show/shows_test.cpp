@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -205,6 +206,55 @@ TEST_F(ShowsTest, PlayNowUsesAWindowMadeAheadAndClearsItsMoment) {
   shows.show_event(1, "first_frame");
   EXPECT_TRUE(shows.current()->first_frame_ms);
   EXPECT_THAT(first_frames(), IsEmpty()) << "Play now has no moment of the schedule";
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+TEST_F(ShowsTest, TheGoLeadIsTheMedianGoToFirstFrameOfTheLastScheduledShows) {
+  // One show of the schedule in a window made ahead, from prepare to its end; the ms from its
+  // go to its first frame as its record has them.
+  const auto scheduled_show = [this](double moment) {
+    shows.prepare(moment);
+    jobs.run_next();
+    const std::uint64_t id = shows.current()->id;
+    shows.play(moment);
+    jobs.run_next();
+    shows.show_event(id, "first_frame");
+    const double after_go = shows.current()->first_frame_ms->second;
+    shows.show_done(id, nlohmann::json::object(), {});
+    jobs.run_all();
+    return after_go;
+  };
+  EXPECT_EQ(shows.go_lead(), kAssumedGoLead) << "before any show has measured it";
+  std::vector<double> measured{scheduled_show(kMoment)};
+  EXPECT_DOUBLE_EQ(shows.go_lead(), measured[0] / 1000);
+
+  // Play now does not count, made at once or in a window made ahead: it has no moment.
+  shows.play_now();
+  jobs.run_next();
+  shows.show_event(shows.current()->id, "first_frame");
+  shows.show_done(shows.current()->id, nlohmann::json::object(), {});
+  jobs.run_all();
+  shows.prepare(kMoment + 3600);
+  jobs.run_next();
+  shows.play_now();
+  jobs.run_next();
+  shows.show_event(shows.current()->id, "first_frame");
+  shows.show_done(shows.current()->id, nlohmann::json::object(), {});
+  jobs.run_all();
+  EXPECT_DOUBLE_EQ(shows.go_lead(), measured[0] / 1000);
+
+  for (int i = 1; i < static_cast<int>(kGoLeadShows) + 3; ++i) {
+    measured.push_back(scheduled_show(kMoment + 3600.0 * (i + 1)));
+    const auto kept =
+        measured.size() > kGoLeadShows ? measured.end() - kGoLeadShows : measured.begin();
+    EXPECT_DOUBLE_EQ(shows.go_lead(), median_of({kept, measured.end()}) / 1000)
+        << "after " << measured.size() << " shows";
+  }
 }
 
 TEST_F(ShowsTest, AShowThatExistsBlocksANewOne) {

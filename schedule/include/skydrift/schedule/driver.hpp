@@ -41,6 +41,9 @@ struct DriverHooks {
   std::function<void()> changed;                 // after every change and every fired/polled pass
   std::function<std::vector<AwayFact>()> probe;  // the away facts
   std::function<void(const std::string& line)> log;
+  // Real seconds by which a moment fires ahead of itself: the time a show takes from its go
+  // to its first frame, so that the frame lands on the moment. None or 0: on the moment.
+  std::function<double()> lead;
 };
 
 // "none yet", or "{n} times, mean {:+.1} ms, from {:+.1} to {:+.1} ms".
@@ -113,6 +116,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
     std::uint64_t generation = 0;
     bool stop = false;
     bool ended = false;
+    double lead = 0;  // real seconds, of the pass under way
   };
 
   Driver(Schedule schedule, double speed, double ahead, DriverHooks hooks, double away_poll);

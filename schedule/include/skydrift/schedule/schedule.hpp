@@ -102,7 +102,8 @@ class Schedule {
   void back(std::string_view reason);
   void clock_changed();
   void after_show(std::string_view label);
-  void tick();
+  // `early`: model seconds by which a moment counts as due before it comes.
+  void tick(double early = 0);
 
   bool is_away(std::string_view reason) const;
   std::vector<std::string> away_list() const;
