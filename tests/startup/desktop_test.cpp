@@ -1,5 +1,6 @@
 // The app itself on a virtual desktop of its own: started with an empty configuration folder
 // it writes its settings file, opens its panel once, stays up, and a SIGTERM ends it with 0.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -134,10 +135,16 @@ TEST(AppOnTheDesktop, FirstStartWritesTheFileOpensThePanelOnceAndQuitsOnSigterm)
   Running app(config.path());
   ASSERT_GT(app.pid(), 0);
   ASSERT_TRUE(wait_for_file(path, render_settings(expected), 60s)) << read_file(path);
-  // The very first run opens the panel, and nothing else.
-  EXPECT_TRUE(
-      eventually([&] { return !new_window_sizes(before, viewable_windows()).empty(); }, 60s));
-  EXPECT_EQ(new_window_sizes(before, viewable_windows()), std::vector<std::string>{"344x506"});
+  // The very first run opens the panel, and nothing else. Waited for as a whole: a window may
+  // come and go in between (one xwininfo lists it, the next finds it gone).
+  std::vector<std::string> sizes;
+  EXPECT_TRUE(eventually(
+      [&] {
+        sizes = new_window_sizes(before, viewable_windows());
+        return sizes == std::vector<std::string>{"344x506"};
+      },
+      60s))
+      << fmt::format("{}", fmt::join(sizes, ", "));
   EXPECT_TRUE(app.alive());
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 
