@@ -77,20 +77,22 @@ AssetLookup test_assets() {
         {"test/video.html",
          "<!doctype html><html><body style='margin:0;background:transparent'>"
          "<video id=v preload=auto playsinline></video><script>"
-         "const v = document.getElementById('v'); let frames = 0; let told = false;"
+         "const v = document.getElementById('v'); let told = false;"
          "const query = new URLSearchParams(location.search); v.muted = query.get('muted') === '1';"
          "let first = null; let firstMedia = 0; let wall = 0; let media = 0;"
+         "const frames = () => v.getVideoPlaybackQuality().totalVideoFrames;"
          "const tell = (extra) => { if (told) return; told = true;"
-         " window.__skydriftBridge.invoke('video', Object.assign({frames, wall, media,"
+         " window.__skydriftBridge.invoke('video', Object.assign({frames: frames(), wall, media,"
          " width: v.videoWidth, height: v.videoHeight}, extra)); };"
-         // Frames until `until` seconds of media (2 by default): how fast the media time runs
-         // against the clock.
+         // Until `until` seconds of media (2 by default): how fast the media time runs against
+         // the clock. Told by the element's own time: a busy engine may skip video-frame
+         // callbacks for seconds, or never call one.
          "const until = Number(query.get('until') || 2);"
-         "const count = (now, meta) => { if (query.has('seek')) return; frames++;"
-         " if (first === null) { first = now; firstMedia = meta.mediaTime; }"
-         " wall = (now - first) / 1000; media = meta.mediaTime - firstMedia;"
-         " if (media >= until) tell({}); else v.requestVideoFrameCallback(count); };"
-         "v.requestVideoFrameCallback(count);"
+         "v.addEventListener('playing', () => { if (first === null) {"
+         " first = performance.now(); firstMedia = v.currentTime; } });"
+         "v.addEventListener('timeupdate', () => { if (first === null || query.has('seek')) return;"
+         " wall = (performance.now() - first) / 1000; media = v.currentTime - firstMedia;"
+         " if (media >= until) tell({}); });"
          "v.addEventListener('ended', () => tell({ended: true}));"
          "v.addEventListener('error', () => tell({error: String(v.error && v.error.code)}));"
          // Late counts from the start of playback: fetching and decoding take long on a
