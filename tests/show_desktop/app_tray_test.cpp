@@ -110,16 +110,9 @@ TEST_F(TheApp, PlayNowFromTheTrayMenuShowsTheCarInItsPlaceAndEndsClean) {
 }  // namespace
 }  // namespace skydrift::show_e2e
 
-namespace {
-// Windows of other clients come and go between two requests: such errors are no failure.
-int ignore_x_error(Display*, XErrorEvent*) {
-  return 0;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  XSetErrorHandler(ignore_x_error);
+  XSetErrorHandler(skydrift::show_e2e::ignore_x_error);
   testing::AddGlobalTestEnvironment(new skydrift::show_e2e::DesktopOfItsOwn);
   return RUN_ALL_TESTS();
 }

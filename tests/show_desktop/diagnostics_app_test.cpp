@@ -171,15 +171,8 @@ TEST_F(DiagnosticsApp, WithoutACompositorTheSelfTestSeesNoTransparency) {
 }  // namespace
 }  // namespace skydrift::show_e2e
 
-namespace {
-// Windows of other clients come and go between two requests: such errors are no failure.
-int ignore_x_error(Display*, XErrorEvent*) {
-  return 0;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  XSetErrorHandler(ignore_x_error);
+  XSetErrorHandler(skydrift::show_e2e::ignore_x_error);
   return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // found with xdotool, its icon's menu opened with a right click and an item picked.
 #pragma once
 
+#include <X11/Xlib.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -126,5 +127,10 @@ class TrayApp : public ::testing::Test {
   pid_t pid_ = -1;
   bool reaped_ = false;
 };
+
+// Windows of other clients come and go between two requests: such errors are no failure.
+inline int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
 
 }  // namespace skydrift::show_e2e
