@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e.hpp"
+#include "platform/linux/shell/memory_return.hpp"
 
 namespace skydrift::show_e2e {
 namespace {
@@ -57,6 +58,7 @@ TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
   Level first;
   for (int i = 1; i <= kShows; ++i) {
     const std::size_t mark = h.mark();
+    const std::uint64_t trims = linux_shell::heap_trims_done();
     const auto playing = play_now_and_wait_shown();
     ASSERT_TRUE(playing.has_value()) << "show " << i << " did not come";
     const auto ended = h.wait_for_show_done(mark, playing->id);
@@ -68,7 +70,11 @@ TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
     }
     ASSERT_TRUE(eventually([] { return web_engine_processes(::getpid()).empty(); }))
         << "web engine processes stay after show " << i;
-    // The level once the show's workers and the engine are gone.
+    // The app trims its heap a few seconds after the engine's context goes; before that the
+    // freed arenas still count as private memory.
+    ASSERT_TRUE(eventually([&] { return linux_shell::heap_trims_done() > trims; }))
+        << "the heap was not trimmed after show " << i;
+    // The level once the show's workers and the engine are gone and the heap is trimmed.
     Level now;
     eventually([&] {
       now = level_now();
