@@ -26,6 +26,10 @@
 #include "platform/linux/tray/linux_tray.hpp"
 #include "skydrift/build_identity.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   using namespace skydrift;
   // Handed to a running copy as they are; beyond --version and --help the app never reads them.
@@ -68,9 +72,13 @@ int main(int argc, char** argv) {
       .run_loop = [&main_loop](const Setup& setup) { return main_loop.run(setup); },
       .args = std::move(args),
   };
-  const int code = run_app(std::move(startup));
+  int code = run_app(std::move(startup));
   // Nothing of the app's own is cleaned up at exit: the timer and events threads and a show's
   // workers end with the process instead of racing the static destructors.
+#if defined(__SANITIZE_ADDRESS__)
+  // The exit below skips the sanitizer's leak check at exit, so a sanitizer build runs it here.
+  if (__lsan_do_recoverable_leak_check() != 0 && code == 0) code = 1;
+#endif
   std::fflush(nullptr);
   std::_Exit(code);
 }
