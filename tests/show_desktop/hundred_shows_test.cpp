@@ -63,6 +63,7 @@ TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
     ASSERT_TRUE(playing.has_value()) << "show " << i << " did not come";
     const auto ended = h.wait_for_show_done(mark, playing->id);
     ASSERT_TRUE(h.wait_no_show()) << "show " << i << " did not end";
+    h.forget_calls();  // before the trim, so what they held goes back with it
     if (ended) {
       ++done;
     } else {
@@ -81,7 +82,7 @@ TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
       return i == 1 || (now.fds <= first.fds && now.threads <= first.threads);
     });
     if (i == 1) first = now;
-    if (i == 1 || i == 50 || i == kShows) {
+    if (i == 1 || i % 10 == 0) {
       std::printf("after show %d: %zu fds, %zu threads, %zu kB private\n", i, now.fds, now.threads,
                   now.private_kb);
       std::fflush(stdout);
