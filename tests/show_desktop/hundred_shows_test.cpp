@@ -90,7 +90,7 @@ TEST(HundredShows, BackToBackPlayNowLeavesNothingBehind) {
     if (i == kShows) {
       EXPECT_LE(now.fds, first.fds);
       EXPECT_LE(now.threads, first.threads);
-      EXPECT_LE(now.private_kb, first.private_kb + 10 * 1024);
+      EXPECT_LE(now.private_kb, first.private_kb + std::size_t{10} * 1024);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the short pause between
   }
