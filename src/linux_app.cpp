@@ -24,6 +24,10 @@
 #include "platform/linux/shell/main_loop.hpp"
 #include "platform/linux/tray/linux_tray.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace skydrift {
 
 void run_linux_app(std::vector<std::string> args, LinuxAppTaps taps) {
@@ -83,7 +87,11 @@ void run_linux_app(std::vector<std::string> args, LinuxAppTaps taps) {
           },
       .args = std::move(args),
   };
-  const int code = run_app(std::move(startup));
+  int code = run_app(std::move(startup));
+#if defined(__SANITIZE_ADDRESS__)
+  // The exit below skips the sanitizer's leak check at exit, so a sanitizer build runs it here.
+  if (__lsan_do_recoverable_leak_check() != 0 && code == 0) code = 1;
+#endif
   std::fflush(nullptr);
   std::_Exit(code);
 }

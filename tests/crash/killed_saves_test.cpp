@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -40,8 +41,20 @@ std::optional<std::string> contents(const fs::path& file) {
 struct Tally {
   int kills = 0;
   int torn = 0;
-  int changed = 0;  // kills after which the file differed from the one before
+  int changed = 0;      // kills after which the file differed from the one before
+  int most_left = 0;    // the most files beside the document after a kill
+  int left_at_end = 0;  // files beside it after the last kill
 };
+
+// What the killed writers left in the document's folder beside the document.
+int left_beside(const fs::path& file) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+    if (entry.path().filename() != file.filename()) ++count;
+  }
+  return count;
+}
 
 // Starts `save_loop MODE PATH` `kills` times, kills it after a random wait of up to 40 ms
 // (from before its first save to deep in its loop), and judges the file after each kill.
@@ -71,9 +84,13 @@ Tally kill_repeatedly(const char* mode, const fs::path& path, const fs::path& fi
     if (!whole(after)) ++tally.torn;
     if (after != before) ++tally.changed;
     before = after;
+    tally.left_at_end = left_beside(file);
+    tally.most_left = std::max(tally.most_left, tally.left_at_end);
   }
-  std::printf("%s: %d kills, %d torn, %d changed the file\n", mode, tally.kills, tally.torn,
-              tally.changed);
+  std::printf(
+      "%s: %d kills, %d torn, %d changed the file, at most %d and at the end %d files left beside "
+      "it\n",
+      mode, tally.kills, tally.torn, tally.changed, tally.most_left, tally.left_at_end);
   return tally;
 }
 
@@ -97,6 +114,8 @@ TEST(KilledSaves, SettingsFileIsAlwaysWhole) {
   EXPECT_EQ(tally.kills, kKills);
   EXPECT_EQ(tally.torn, 0);
   EXPECT_GT(tally.changed, 0) << "no kill came after a save";
+  // A killed save may leave its temporary file, but the next save takes it over: no pile-up.
+  EXPECT_LE(tally.most_left, 1);
 }
 
 TEST(KilledSaves, AutostartEntryIsAlwaysWholeOrAbsent) {
@@ -113,6 +132,9 @@ TEST(KilledSaves, AutostartEntryIsAlwaysWholeOrAbsent) {
   EXPECT_EQ(tally.kills, kKills);
   EXPECT_EQ(tally.torn, 0);
   EXPECT_GT(tally.changed, 0) << "no kill came after a save";
+  // Each writer names its temporary entry by its process; a killed one's stays until the next
+  // writer clears it, so at most the last kill's is there.
+  EXPECT_LE(tally.most_left, 1);
 }
 
 TEST(KilledSaves, TheCheckSeesATornRewriteInPlace) {

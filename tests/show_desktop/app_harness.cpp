@@ -142,7 +142,13 @@ void AppHarness::take(PageCall call) {
 
 std::size_t AppHarness::mark() const {
   std::lock_guard lock(mutex_);
-  return calls_.size();
+  return forgotten_ + calls_.size();
+}
+
+void AppHarness::forget_calls() {
+  std::lock_guard lock(mutex_);
+  forgotten_ += calls_.size();
+  std::vector<PageEvent>().swap(calls_);
 }
 
 std::optional<PageEvent> AppHarness::wait_for_call(
@@ -151,7 +157,7 @@ std::optional<PageEvent> AppHarness::wait_for_call(
   std::unique_lock lock(mutex_);
   std::optional<PageEvent> found;
   arrived_.wait_for(lock, timeout, [&] {
-    for (std::size_t i = mark; i < calls_.size(); ++i) {
+    for (std::size_t i = mark > forgotten_ ? mark - forgotten_ : 0; i < calls_.size(); ++i) {
       if (match(calls_[i])) {
         found = calls_[i];
         return true;

@@ -65,6 +65,9 @@ class AppHarness {
 
   // Page calls: a mark, then the first call after it that `match` accepts.
   std::size_t mark() const;
+  // Lets go of the calls kept so far (marks stay valid), so a long run weighs the app and not
+  // this record of it.
+  void forget_calls();
   std::optional<PageEvent> wait_for_call(std::size_t mark,
                                          const std::function<bool(const PageEvent&)>& match,
                                          std::chrono::milliseconds timeout = kPatience);
@@ -117,6 +120,7 @@ class AppHarness {
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<PageEvent> calls_;
+  std::size_t forgotten_ = 0;  // calls let go of before calls_[0]
   std::vector<Show> ended_;
   double shift_ = 0;
   std::uint64_t probes_ = 0;

@@ -1,13 +1,16 @@
 // The autostart entry's files.
 #include "platform/linux/login/linux_login_item.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <glib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -77,6 +80,39 @@ std::expected<void, Failure> write_all(int fd, std::string_view bytes,
   return {};
 }
 
+// A writer's temporary entry is named by its process, so writers never share one.
+std::string temporary_name(pid_t pid) {
+  return fmt::format(".{}.{}.tmp", kAutostartFileName, pid);
+}
+
+// The writer a temporary entry of ours belongs to; nothing for any other name.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  const std::string head = fmt::format(".{}.", kAutostartFileName);
+  constexpr std::string_view tail = ".tmp";
+  if (!name.starts_with(head) || !name.ends_with(tail)) return std::nullopt;
+  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+// A writer killed between its temporary file and the rename leaves that file behind, and
+// every such kill another one: before writing, the files of writers that are gone go.
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto owner = temporary_owner(entry->d_name);
+    if (!owner || *owner == ::getpid()) continue;
+    // A writer of another user is alive too (EPERM), and its file stays.
+    if (::kill(*owner, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // Through a temporary file of this process, flushed to disk before the rename, so a crash
 // leaves the old entry or the new one, never a torn one.
 std::expected<void, Failure> write_entry(const std::filesystem::path& folder, std::string_view text,
@@ -89,8 +125,9 @@ std::expected<void, Failure> write_entry(const std::filesystem::path& folder, st
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
     return std::unexpected(failure("mkdir", folder, errno));
   }
+  remove_stale_temporaries(folder);
   const auto path = entry_in(folder);
-  const auto temporary = folder / fmt::format(".{}.{}.tmp", kAutostartFileName, ::getpid());
+  const auto temporary = folder / temporary_name(::getpid());
   {
     UniqueFd file(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));

@@ -61,6 +61,11 @@ gboolean on_quit_signal(gpointer data) {
 void name_the_app() {
   g_set_prgname("skydrift");
   g_set_application_name("Skydrift");
+}
+
+// After GTK starts: its start-up sets the class from the program name, over (and without
+// freeing) any class set before.
+void name_the_class() {
   gdk_set_program_class("Skydrift");
 }
 
@@ -94,6 +99,7 @@ std::expected<std::unique_ptr<MainLoop>, std::string> MainLoop::create() {
   // Before GTK opens the display: GDK sets GL up with it.
   set_engine_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("error while building the app");
+  name_the_class();
   set_default_icon();
   std::unique_ptr<MainLoop> loop(new MainLoop());
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

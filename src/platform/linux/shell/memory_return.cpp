@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <malloc.h>
 
+#include <atomic>
+
 namespace skydrift::linux_shell {
 
 namespace {
@@ -10,8 +12,11 @@ namespace {
 // The engine's processes and threads let go of their buffers within a second or two.
 constexpr guint kAfterTeardownSeconds = 3;
 
+std::atomic<std::uint64_t> trims_done{0};
+
 gboolean trim(gpointer) {
   malloc_trim(0);
+  trims_done.fetch_add(1, std::memory_order_release);
   return G_SOURCE_REMOVE;
 }
 
@@ -19,6 +24,10 @@ gboolean trim(gpointer) {
 
 void return_freed_memory_soon() {
   g_timeout_add_seconds_full(G_PRIORITY_LOW, kAfterTeardownSeconds, trim, nullptr, nullptr);
+}
+
+std::uint64_t heap_trims_done() {
+  return trims_done.load(std::memory_order_acquire);
 }
 
 }  // namespace skydrift::linux_shell

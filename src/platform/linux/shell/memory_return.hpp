@@ -3,9 +3,15 @@
 // what it weighed before its first window.
 #pragma once
 
+#include <cstdint>
+
 namespace skydrift::linux_shell {
 
 // Trims the heap on the main loop a little later, when the engine's teardown has run.
 void return_freed_memory_soon();
+
+// How many of those trims have run so far, from any thread: whoever weighs the process waits
+// for the next one, so what it reads is the settled heap, not the teardown's leftovers.
+std::uint64_t heap_trims_done();
 
 }  // namespace skydrift::linux_shell
