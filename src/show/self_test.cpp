@@ -99,6 +99,7 @@ void Shows::self_test() {
   {
     std::lock_guard lock(report_mutex_);
     report_.reset();
+    report_id_ = 0;
   }
   std::vector<std::string> pre_show = idle_lines();
   if (auto id = begin(true, true, std::nullopt)) play_self_test_show(*id, std::move(pre_show));
@@ -184,8 +185,13 @@ void Shows::play_self_test_show(std::uint64_t id, std::vector<std::string> pre_s
     }
   }
   if (auto gone = go(id); !gone) cannot_start(id, gone.error());
-  // The page's end or the time-out ends the show and builds the report.
-  wait_while(current, kEndLimit, kEndPoll);
+  // The page's end or the time-out ends the show and builds the report. The record leaves
+  // before the report is built, so the end is over once this show's report is in its slot.
+  const auto reported = [this, id] {
+    std::lock_guard lock(report_mutex_);
+    return report_id_ == id;
+  };
+  wait_while([&] { return current() || !reported(); }, kEndLimit, kEndPoll);
 }
 
 std::string Shows::self_test_text(const Show& show, const Json& lines,

@@ -437,6 +437,7 @@ void Shows::finish_end(Show show, Json lines, std::vector<std::string> errors) {
     std::string text = self_test_text(show, lines, errors);
     std::lock_guard lock(report_mutex_);
     report_ = std::move(text);
+    report_id_ = show.id;
   }
   shell_.run_on_main([this] {
     {

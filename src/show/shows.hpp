@@ -142,6 +142,7 @@ class Shows {
   std::optional<Show> current_;
   mutable std::mutex report_mutex_;
   std::optional<std::string> report_;
+  std::uint64_t report_id_ = 0;  // the show whose end built `report_`
   std::atomic<std::uint64_t> next_id_{0};
   std::atomic<bool> selftest_running_{false};
   std::atomic<bool> watching_{false};  // the shell-event watch is installed

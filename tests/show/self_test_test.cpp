@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "shows_fixture.hpp"
 
@@ -85,6 +88,37 @@ TEST_F(SelfTestTest, AWindowMadeAheadThatWaitsEndsThenTheTestPlaysItsShowAndWrit
   EXPECT_THAT(text, HasSubstr("the window was ready 3.00 s before the moment"));
   EXPECT_THAT(text, HasSubstr("verdict: no screenshot in the pause"));
   EXPECT_THAT(text, Not(HasSubstr("\n\n"))) << "every line ends in CR LF";
+}
+
+TEST_F(SelfTestTest, AReportBuiltAfterTheRecordHasLeftStillReachesTheFile) {
+  // The page's end comes on another thread, and building the report there takes a while: the
+  // record has left before the report is in its slot.
+  shell.on_make([this](const WebWindowSpec&) { shows.show_event(1, "ready"); });
+  std::thread ender;
+  std::atomic<bool> ending{false};
+  std::atomic<int> polls_while_ending{0};  // after the record has left
+  on_sleep = [&] {
+    if (ending && !shows.current()) ++polls_while_ending;
+    // The fake clock moves on with each poll: a real millisecond each lets the other thread run.
+    if (ender.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (told_to_go("show-1") && !ender.joinable()) {
+      ender = std::thread([&] {
+        ending = true;
+        shows.show_done(1, nlohmann::json{{"page", {"page: told late"}}}, {});
+      });
+    }
+  };
+  facts.on_cpu_sample([&] {  // sampled while the end builds the report
+    if (!ending) return;
+    for (int i = 0; i < 300 && polls_while_ending < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  shows.start_self_test();
+  ASSERT_TRUE(jobs.run_next());
+  ender.join();
+  EXPECT_THAT(report_file(), HasSubstr("\r\npage: told late\r\n"));
+  EXPECT_FALSE(shows.selftest_running());
 }
 
 TEST_F(SelfTestTest, AnEngineThatStaysAndAWindowThatCannotBeMadeStillGiveAReport) {

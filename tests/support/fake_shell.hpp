@@ -430,6 +430,11 @@ class FakeFacts : public SystemFacts {
     std::lock_guard lock(mutex_);
     window_rect_ = rect;
   }
+  // Runs in every cpu_sample(), with no lock held (a slow answer, for instance).
+  void on_cpu_sample(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    on_cpu_sample_ = std::move(hook);
+  }
   void set_focus_granted(bool granted) {
     std::lock_guard lock(mutex_);
     focus_granted_ = granted;
@@ -535,7 +540,15 @@ class FakeFacts : public SystemFacts {
     std::lock_guard lock(mutex_);
     return processes_;
   }
-  CpuSample cpu_sample() override { return CpuSample{}; }
+  CpuSample cpu_sample() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = on_cpu_sample_;
+    }
+    if (hook) hook();
+    return CpuSample{};
+  }
   MemorySample memory_sample() override { return MemorySample{}; }
   std::expected<void, std::string> open_with_shell(const std::string& path_or_url) override {
     std::lock_guard lock(mutex_);
@@ -563,6 +576,7 @@ class FakeFacts : public SystemFacts {
   std::optional<std::string> desktop_;
   std::vector<Screenshot> screenshots_;
   std::optional<Rect> window_rect_;
+  std::function<void()> on_cpu_sample_;
   std::vector<std::pair<NativeWindow, Rect>> client_rects_;
   std::vector<NativeWindow> fronted_;
   std::vector<std::uint32_t> front_times_;
