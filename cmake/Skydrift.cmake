@@ -14,12 +14,13 @@ function(skydrift_library name)
 endfunction()
 
 # skydrift_test(<name> <sources>... DEPS <targets>... [LABELS <labels>...]
-#               [RESOURCE_LOCK <locks>...]): a GoogleTest executable registered with CTest.
+#               [RESOURCE_LOCK <locks>...] [PROCESSORS <n>]): a GoogleTest executable
+#               registered with CTest.
 # Tests that play the show's video take the lock "video": software VP9 decoding of several
-# 2016x1310 videos at once starves them on a small machine. They also count as two processors,
-# so that on a 2-core machine nothing else runs beside the decoding.
+# 2016x1310 videos at once starves them on a small machine. PROCESSORS 2 is for the ones that
+# measure the show's timing: on a 2-core machine nothing else runs beside them.
 function(skydrift_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SOURCES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "DEPS;LABELS;SOURCES;RESOURCE_LOCK" ${ARGN})
   set(srcs ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
@@ -30,8 +31,8 @@ function(skydrift_test name)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
-  if("video" IN_LIST ARG_RESOURCE_LOCK)
-    list(APPEND properties PROCESSORS 2)
+  if(ARG_PROCESSORS)
+    list(APPEND properties PROCESSORS ${ARG_PROCESSORS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
