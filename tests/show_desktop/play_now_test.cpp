@@ -355,20 +355,31 @@ TEST_F(ShowDesktop, StaysAboveTheDockWhenTheDockIsRaised) {
   // The stacking changed past the window manager, the dock right over the show: nothing tells
   // the app, until the window manager's next notice puts the show back. (A window coming up
   // would do, but the window manager may restack the dock itself then.)
-  // Counted before: on a loaded machine a late notice of the raises above may put the show
-  // back at once, which counts as well.
-  record = h.shows().current();
+  // On a loaded machine the window manager may still be working through the raises above and
+  // put the dock back under the show on its own: then the restack and the notice are made
+  // again, until the app's put-back is seen (a show that is never put back fails).
+  std::size_t put_back = 0;
+  bool dock_came_over = false;
+  const bool put_back_seen = eventually(
+      [&] {
+        record = h.shows().current();
+        if (!record) return false;
+        const std::size_t before = record->put_back.size();
+        x.put_below(playing->window, *dock_top);
+        x.sync();
+        if (x.above(playing->window, *dock_top)) return false;  // restacked already
+        dock_came_over = true;
+        x.notify_stacking_changed();
+        const bool over = eventually([&] { return x.above(playing->window, *dock_top); }, 5s);
+        record = h.shows().current();
+        if (!over || !record) return false;
+        put_back = record->put_back.size();
+        return put_back > before;
+      },
+      kPatience);
+  EXPECT_TRUE(dock_came_over) << "the dock never came over the show";
+  EXPECT_TRUE(put_back_seen) << "the show was not put back over the dock after the notice";
   ASSERT_TRUE(record.has_value());
-  const std::size_t put_back_before = record->put_back.size();
-  x.put_below(playing->window, *dock_top);
-  x.sync();
-  x.notify_stacking_changed();
-  EXPECT_TRUE(eventually([&] { return x.above(playing->window, *dock_top); }))
-      << "the dock stays over the show after the window manager's notice";
-  record = h.shows().current();
-  ASSERT_TRUE(record.has_value());
-  EXPECT_GT(record->put_back.size(), put_back_before)
-      << "the show came back over the dock without being put back";
   std::printf("dock raised: through the window manager it %s the show; put back %zu times\n",
               ever_below ? "rose over" : "stayed under", record->put_back.size());
 
