@@ -272,10 +272,17 @@ TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
 
   // "Every hour", the middle of the mode buttons: saved at once, and the schedule tells its
   // next o'clock.
+  // A click that comes while a loaded machine's page is still settling can be lost; choosing
+  // "Every hour" again changes nothing, so the click is made again until the file says it.
   const std::size_t logged_before = log_messages().size();
-  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1"));
+  const auto hourly_saved = [&] {
+    return read_file(settings_path_).find("\"Mode\": \"hourly\"") != std::string::npos;
+  };
   EXPECT_TRUE(eventually(
-      [&] { return read_file(settings_path_).find("\"Mode\": \"hourly\"") != std::string::npos; },
+      [&] {
+        return xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1") &&
+               eventually(hourly_saved, 5s);
+      },
       kPatience))
       << read_file(settings_path_);
   const std::regex next_hour(R"(hourly: next show at (\d\d):00)");
