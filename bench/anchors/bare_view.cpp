@@ -9,6 +9,8 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,19 +83,20 @@ double desktop_share(GtkWidget* window, const GdkRGBA& desktop) {
   if (!shot) return -1;
   const int stride = gdk_pixbuf_get_rowstride(shot), n = gdk_pixbuf_get_n_channels(shot);
   const guchar* px = gdk_pixbuf_get_pixels(shot);
-  const int r = static_cast<int>(desktop.red * 255 + 0.5),
-            g = static_cast<int>(desktop.green * 255 + 0.5),
-            b = static_cast<int>(desktop.blue * 255 + 0.5);
+  const int r = static_cast<int>(std::lround(desktop.red * 255)),
+            g = static_cast<int>(std::lround(desktop.green * 255)),
+            b = static_cast<int>(std::lround(desktop.blue * 255));
   long same = 0, all = 0;
   for (int row = 0; row < 1080; row += 4) {
     for (int col = 0; col < 1662; col += 4) {
-      const guchar* q = px + row * stride + col * n;
+      const guchar* q =
+          px + static_cast<std::ptrdiff_t>(row) * stride + static_cast<std::ptrdiff_t>(col) * n;
       ++all;
       if (std::abs(q[0] - r) <= 2 && std::abs(q[1] - g) <= 2 && std::abs(q[2] - b) <= 2) ++same;
     }
   }
   g_object_unref(shot);
-  return all ? static_cast<double>(same) / all : -1;
+  return all ? static_cast<double>(same) / static_cast<double>(all) : -1;
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -158,14 +161,14 @@ ShowFigures one_show(const Options& options, int index) {
   page.replace(page.find("VIDEO"), 5, options.video.substr(options.video.rfind('/') + 1));
   webkit_web_view_load_html(view, page.c_str(), base.c_str());
   gtk_widget_show_all(window);
-  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + gint64{60} * G_USEC_PER_SEC;
   while (!run.done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
   gtk_widget_destroy(window);
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
   // The web and network processes end when their view and context go: wait for them.
-  const gint64 gone_by = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  const gint64 gone_by = g_get_monotonic_time() + gint64{10} * G_USEC_PER_SEC;
   while (skydrift::bench::children() > 0 && g_get_monotonic_time() < gone_by) {
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(20000);
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
   }
   const gint64 rest =
       g_get_monotonic_time() +
-      (std::getenv("BARE_REST") ? std::atoi(std::getenv("BARE_REST")) : 5) * G_USEC_PER_SEC;
+      gint64{std::getenv("BARE_REST") ? std::atoi(std::getenv("BARE_REST")) : 5} * G_USEC_PER_SEC;
   while (g_get_monotonic_time() < rest) {
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(20000);

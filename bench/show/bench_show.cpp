@@ -443,6 +443,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
     p99.push_back(f.p99);
   }
   std::vector<double> off;
+  off.reserve(first_frames.size());
   for (double v : first_frames) off.push_back(std::abs(v));
   std::sort(off.begin(), off.end());
   const double p95 = off.empty() ? 0 : off[std::min(off.size() - 1, off.size() * 95 / 100)];

@@ -13,7 +13,7 @@ namespace {
 
 std::expected<std::string, std::string> write_in(const std::string& folder, std::string_view name,
                                                  const std::string& bytes) {
-  const std::string path = (std::filesystem::path(folder) / std::string(name)).string();
+  std::string path = (std::filesystem::path(folder) / std::string(name)).string();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected(fmt::format("{}: {}", path, std::strerror(errno)));
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -11,6 +11,8 @@ template <typename T>
 std::optional<T> number(std::string_view text) {
   T value{};
   const auto* end = text.data() + text.size();
+  // from_chars is given the end, so the view needs no NUL.
+  // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
   const auto [ptr, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return value;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = std::size_t{w} * h * 4 + (seed % 5 == 0 ? seed % 7 : 0);
     s.bgrx.resize(seed % 11 == 0 ? bytes / 2 : bytes);
     for (std::size_t i = 0; i < s.bgrx.size(); ++i) {
-      s.bgrx[i] = static_cast<std::uint8_t>(seed * 31 + i * 7);
+      s.bgrx[i] = static_cast<std::uint8_t>(std::size_t{seed} * 31 + i * 7);
     }
     return s;
   };

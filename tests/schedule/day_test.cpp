@@ -253,7 +253,9 @@ TEST(ScheduleDay, HourlyAcrossAZoneChangeFiresEveryLocalOclockOnce) {
   print("hourly", c);
   // Every local o'clock of the day, on the offset in force at it.
   std::set<Instant> oclocks;
-  for (Instant t = local(0, 30); t < local(24, 0); t += kHour / 2) {
+  for (int half = 0;; ++half) {
+    const Instant t = local(0, 30) + half * (kHour / 2);
+    if (t >= local(24, 0)) break;
     if (std::fmod(t + offset_at(t), kHour) == 0) oclocks.insert(t);
   }
   std::set<Instant> ended;

@@ -78,7 +78,7 @@ std::vector<Window> client_stacking(Display* display) {
                          XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 65536, False,
                          XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
       data) {
-    const auto* ids = static_cast<const unsigned long*>(static_cast<void*>(data));
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
     clients.assign(ids, ids + count);
     XFree(data);
   }

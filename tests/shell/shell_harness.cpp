@@ -133,8 +133,8 @@ AssetLookup test_assets() {
     if (found == pages.end()) return std::unexpected(fmt::format("no such asset: {}", name));
     Asset asset;
     const std::string& text = found->second;
-    asset.bytes = std::span<const std::uint8_t>(
-        static_cast<const std::uint8_t*>(static_cast<const void*>(text.data())), text.size());
+    asset.bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                text.size());
     asset.content_type = std::string(content_type_of(name));
     return asset;
   };

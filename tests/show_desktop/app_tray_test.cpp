@@ -29,8 +29,6 @@ extern char** environ;
 namespace skydrift::show_e2e {
 namespace {
 
-using skydrift::testing::run_command;
-
 constexpr Rect kPlanned{129, 0, 1662, 1080};
 
 class DesktopOfItsOwn : public ::testing::Environment {

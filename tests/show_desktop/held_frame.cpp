@@ -41,7 +41,7 @@ std::expected<VideoFrame, std::string> decode_frame(const std::string& path, int
     const std::streamsize size_read = in ? static_cast<std::streamsize>(in.tellg()) : 0;
     frame.rgba.resize(static_cast<std::size_t>(std::max<std::streamsize>(size_read, 0)));
     in.seekg(0);
-    in.read(static_cast<char*>(static_cast<void*>(frame.rgba.data())), size_read);
+    in.read(reinterpret_cast<char*>(frame.rgba.data()), size_read);
   }
   std::remove(name);
   if (decoded.status != 0) return std::unexpected("ffmpeg: " + decoded.out);

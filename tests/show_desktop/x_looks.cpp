@@ -61,7 +61,7 @@ std::optional<std::uint64_t> XLook::dock() {
   if (XGetWindowProperty(display_, DefaultRootWindow(display_), clients, 0, 4096, False, XA_WINDOW,
                          &actual, &format, &items, &after, &data) == Success &&
       data) {
-    const auto* windows = static_cast<const ::Window*>(static_cast<const void*>(data));
+    const auto* windows = reinterpret_cast<const ::Window*>(data);
     list.assign(windows, windows + items);
     XFree(data);
   }
@@ -72,7 +72,7 @@ std::optional<std::uint64_t> XLook::dock() {
         !data) {
       continue;
     }
-    const auto* atoms = static_cast<const Atom*>(static_cast<const void*>(data));
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
     const bool is_dock = std::find(atoms, atoms + items, dock) != atoms + items;
     XFree(data);
     if (is_dock) return window;
@@ -129,8 +129,7 @@ void XLook::notify_stacking_changed() {
   const unsigned long none[1] = {0};
   XChangeProperty(display_, DefaultRootWindow(display_),
                   XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32,
-                  PropModeAppend, static_cast<const unsigned char*>(static_cast<const void*>(none)),
-                  0);
+                  PropModeAppend, reinterpret_cast<const unsigned char*>(none), 0);
   XFlush(display_);
 }
 

@@ -29,8 +29,9 @@ class VirtualDesktop : public PlainDesktop {
 
   const std::string& error() const { return error_; }
 
-  // Stops it; a desktop that does not stop cleanly fails the running test.
-  void stop() {
+  // Stops it; a desktop that does not stop cleanly fails the running test. It hides the plain
+  // stop on purpose: a test never stops its desktop without that check.
+  void stop() {  // NOLINT(bugprone-derived-method-shadowing-base-method)
     if (!ok()) return;
     const std::string dir = get("SKYDRIFT_DESKTOP_DIR");
     EXPECT_TRUE(PlainDesktop::stop()) << "scripts/desktop stop " << dir;

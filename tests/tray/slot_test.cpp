@@ -2,6 +2,7 @@
 // for it (24 px) is scaled to the slot, so the screen shows the whole car, bumpers included.
 #include <gmock/gmock.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -22,8 +23,9 @@ struct Pixel {
 };
 
 Pixel pixel_at(GdkPixbuf* pixbuf, int x, int y) {
-  const guint8* p = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
-                    x * gdk_pixbuf_get_n_channels(pixbuf);
+  const guint8* p = gdk_pixbuf_read_pixels(pixbuf) +
+                    static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(pixbuf) +
+                    static_cast<std::ptrdiff_t>(x) * gdk_pixbuf_get_n_channels(pixbuf);
   return {p[0], p[1], p[2]};
 }
 
@@ -34,7 +36,9 @@ int pixels_off(GdkPixbuf* screen, GdkPixbuf* image, Pixel under) {
   int off = 0;
   for (int y = 0; y < gdk_pixbuf_get_height(image); ++y) {
     for (int x = 0; x < gdk_pixbuf_get_width(image); ++x) {
-      const guint8* p = gdk_pixbuf_read_pixels(image) + y * gdk_pixbuf_get_rowstride(image) + x * 4;
+      const guint8* p = gdk_pixbuf_read_pixels(image) +
+                        static_cast<std::ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(image) +
+                        static_cast<std::ptrdiff_t>(x) * 4;
       const double alpha = p[3] / 255.0;
       const Pixel seen = pixel_at(screen, x, y);
       const int seen_channels[3] = {seen.r, seen.g, seen.b};

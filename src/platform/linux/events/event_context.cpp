@@ -144,7 +144,8 @@ std::optional<GVariantPtr> changed_property(GDBusConnection* bus, GVariant* para
   const gchar** invalidated = nullptr;
   g_variant_get(parameters, "(&s@a{sv}^a&s)", &changed_interface, &changed, &invalidated);
   GVariantPtr changed_owner(changed);
-  GMallocPtr<const gchar*> invalidated_owner(invalidated);
+  // Only the array is ours: its strings point into the variant.
+  GMallocPtr<void> invalidated_owner(static_cast<void*>(invalidated));
   if (g_strcmp0(changed_interface, interface) != 0) return std::nullopt;
   if (GVariant* value = g_variant_lookup_value(changed, property, nullptr))
     return GVariantPtr(value);

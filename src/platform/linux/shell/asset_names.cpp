@@ -44,7 +44,7 @@ std::expected<std::string, std::string> asset_name_of_url(std::string_view url) 
 }
 
 std::expected<std::string, std::string> app_url_of(std::string_view page) {
-  const std::string url =
+  std::string url =
       page.starts_with(kAppUrl) ? std::string(page) : fmt::format("{}{}", kAppUrl, page);
   auto name = asset_name_of_url(url);
   if (!name) return std::unexpected(name.error());

@@ -31,7 +31,7 @@ std::vector<NativeWindow> window_list(Display* display, Window root, Atom atom) 
       data) {
     if (type == XA_WINDOW && format == 32) {
       // Format 32 comes back as an array of long, whatever the size of long.
-      const auto* ids = static_cast<const unsigned long*>(static_cast<void*>(data));
+      const auto* ids = reinterpret_cast<const unsigned long*>(data);
       windows.assign(ids, ids + count);
     }
     XFree(data);
@@ -56,7 +56,7 @@ NativeWindow active_window(Display* display, Window root, Atom atom) {
                          &after, &data) == Success &&
       data) {
     if (type == XA_WINDOW && format == 32 && count == 1) {
-      active = *static_cast<const unsigned long*>(static_cast<void*>(data));
+      active = *reinterpret_cast<const unsigned long*>(data);
     }
     XFree(data);
   }
