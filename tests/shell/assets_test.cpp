@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +90,50 @@ TEST(Assets, IconsAreFoundByName) {
   EXPECT_EQ(icon->bytes.size(), read(kSource / "icons" / names.front()).size());
   // The pages and the icons are separate: an icon is not a page.
   EXPECT_FALSE(page_asset(names.front()).has_value());
+}
+
+// Rss in kB of the mapping of this process that holds `address`.
+long resident_kb_of_mapping_at(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    const auto dash = line.find('-');
+    const auto space = line.find(' ');
+    if (dash != std::string::npos && space != std::string::npos && dash < space &&
+        line.find(':') > space) {
+      const std::uintptr_t from = std::stoull(line.substr(0, dash), nullptr, 16);
+      const std::uintptr_t to = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+      inside = from <= at && at < to;
+    } else if (inside && line.starts_with("Rss:")) {
+      return std::atol(line.c_str() + 4);
+    }
+  }
+  return -1;
+}
+
+// After a show the app lets go of the bundle's pages it read; a held asset reads the same after.
+TEST(Assets, LettingThePagesGoKeepsEveryByte) {
+  auto video = page_asset("show/fly-2016.webm");
+  ASSERT_TRUE(video.has_value()) << video.error();
+  const auto expected = read(kSource / "ui" / "show" / "fly-2016.webm");
+  ASSERT_GT(expected.size(), std::size_t{1} << 20);
+  EXPECT_TRUE(std::equal(video->bytes.begin(), video->bytes.end(), expected.begin(),
+                         expected.end()));  // every page of it read, so resident
+  const long read_kb = resident_kb_of_mapping_at(video->bytes.data());
+  ASSERT_GT(read_kb, 0);
+
+  release_asset_pages();
+  const long after_kb = resident_kb_of_mapping_at(video->bytes.data());
+  EXPECT_LT(after_kb, read_kb - static_cast<long>(expected.size() / 1024 / 2))
+      << "the video's pages stayed: " << read_kb << " kB, then " << after_kb << " kB";
+  EXPECT_TRUE(
+      std::equal(video->bytes.begin(), video->bytes.end(), expected.begin(), expected.end()));
+  auto again = page_asset("show/fly-2016.webm");
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_TRUE(
+      std::equal(again->bytes.begin(), again->bytes.end(), expected.begin(), expected.end()));
 }
 
 TEST(Assets, AnythingElseIsAnError) {

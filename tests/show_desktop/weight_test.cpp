@@ -10,11 +10,15 @@
 namespace skydrift::show_e2e {
 namespace {
 
-// A leaked view keeps its rasterizer pool and its process: tens of threads, tens of MB. The
-// memory bound is wider than the threads': on a loaded machine the engine itself was seen to
-// keep up to 63 MB after its last view for a while, which is no leak of ours.
-constexpr int kThreadsOver = 8;
+// A leaked view keeps its rasterizer pool and its process: tens of threads, tens of MB. After the
+// last view 2 threads stay (the engine's memory monitor, Mesa's shader cache writer), 2 more end
+// within some 30 s (the engine's heap scavenger among them), and some 4 MB of dirty memory
+// stays. The private bound is wider than the dirty one: it counts the clean pages of the
+// libraries, which are private only while no other process of the machine maps them, so they
+// come and go with the machine's load (up to 63 MB after the last view was seen).
+constexpr int kThreadsOver = 6;
 constexpr double kPrivateMbOver = 100;
+constexpr double kDirtyMbOver = 24;
 constexpr int kFilesOver = 16;
 
 bench::ProcessWeight play_one_show() {
@@ -46,15 +50,15 @@ TEST_F(ShowDesktop, AfterTheLastWindowTheThreadsAndMemoryComeBack) {
         return now.threads <= before.threads + kThreadsOver &&
                now.private_mb <= first.private_mb + kPrivateMbOver * 2 / 3 &&
                now.private_mb <= before.private_mb + kPrivateMbOver &&
-               now.fds <= before.fds + kFilesOver;
+               now.dirty_mb <= before.dirty_mb + kDirtyMbOver && now.fds <= before.fds + kFilesOver;
       },
       kPatience);
   std::printf(
-      "threads %d, %d, %d, then %d; private %.1f, %.1f, %.1f, then %.1f MB; files %d, %d, "
-      "%d, then %d\n",
+      "threads %d, %d, %d, then %d; private %.1f, %.1f, %.1f, then %.1f MB (dirty %.1f, then "
+      "%.1f); files %d, %d, %d, then %d; threads then: %s\n",
       before.threads, first.threads, second.threads, now.threads, before.private_mb,
-      first.private_mb, second.private_mb, now.private_mb, before.fds, first.fds, second.fds,
-      now.fds);
+      first.private_mb, second.private_mb, now.private_mb, before.dirty_mb, now.dirty_mb,
+      before.fds, first.fds, second.fds, now.fds, bench::thread_names().c_str());
   EXPECT_TRUE(back) << "the app did not come back near its weight before the shows: "
                     << bench::thread_names();
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 #include <gio/gio.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -62,6 +64,37 @@ void collect(const std::string& folder, const std::string& prefix, std::vector<s
   g_strfreev(children);
 }
 
+void release_pages_under(const std::string& folder) {
+  char** children = g_resource_enumerate_children(bundle(), folder.c_str(),
+                                                  G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!children) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (char** child = children; *child; ++child) {
+    const std::string path = folder + *child;
+    if (path.ends_with('/')) {
+      release_pages_under(path);
+      continue;
+    }
+    guint32 flags = 0;
+    if (!g_resource_get_info(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, &flags,
+                             nullptr) ||
+        (flags & G_RESOURCE_FLAGS_COMPRESSED)) {
+      continue;  // a compressed entry is a heap copy, not the mapped bundle
+    }
+    GBytes* bytes =
+        g_resource_lookup_data(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) continue;
+    gsize size = 0;
+    const auto from = reinterpret_cast<std::uintptr_t>(g_bytes_get_data(bytes, &size));
+    // Whole pages inside the entry only: its neighbours may be in use.
+    const std::uintptr_t first = (from + page - 1) / page * page;
+    const std::uintptr_t end = (from + size) / page * page;
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    g_bytes_unref(bytes);
+  }
+  g_strfreev(children);
+}
+
 std::vector<std::string> names_under(std::string_view root) {
   std::vector<std::string> names;
   collect(std::string(root), "", names);
@@ -84,6 +117,10 @@ std::vector<std::string> page_asset_names() {
 }
 std::vector<std::string> icon_asset_names() {
   return names_under(kIconsRoot);
+}
+
+void release_asset_pages() {
+  release_pages_under("/skydrift/");
 }
 
 }  // namespace skydrift::linux_shell

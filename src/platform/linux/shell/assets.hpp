@@ -29,6 +29,10 @@ std::expected<Asset, std::string> icon_asset(std::string_view name);
 std::vector<std::string> page_asset_names();
 std::vector<std::string> icon_asset_names();
 
+// Drops this process's hold on the bundle's pages that were read (the show's video is most of
+// them): the pages stay in the page cache, and a later read maps them again.
+void release_asset_pages();
+
 // Where a window shell looks its pages up; page_asset unless a test gives its own.
 using AssetLookup = std::function<std::expected<Asset, std::string>(std::string_view name)>;
 

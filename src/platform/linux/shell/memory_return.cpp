@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/linux/shell/assets.hpp"
+
 namespace skydrift::linux_shell {
 
 namespace {
@@ -15,6 +17,9 @@ constexpr guint kAfterTeardownSeconds = 3;
 std::atomic<std::uint64_t> trims_done{0};
 
 gboolean trim(gpointer) {
+  // The show's video is read from the bundle mapped in the executable: some 4 MB of its pages
+  // stayed in this process after every show, more than the trimmed heap gives back.
+  release_asset_pages();
   malloc_trim(0);
   trims_done.fetch_add(1, std::memory_order_release);
   return G_SOURCE_REMOVE;
