@@ -80,7 +80,9 @@ TEST_F(ShowDesktop, AScheduledShowHasItsWindowMadeAheadAndLogsItsLines) {
   EXPECT_TRUE(ended->made_ahead);
   EXPECT_TRUE(ended->page_ready);
   ASSERT_TRUE(ended->first_frame_wall.has_value());
-  EXPECT_GT(*ended->first_frame_wall, moment);
+  // The app goes ahead of the moment by its measured go-to-frame time (never more than a
+  // quarter second), so that the frame lands on the moment: a little before it is on time.
+  EXPECT_GT(*ended->first_frame_wall, moment - 0.25);
 
   // The lines, in the log since the test began.
   const auto messages = log_messages();
