@@ -57,6 +57,8 @@ function end(why) { if (over) return; over = true; const d = []; let between = 0
   for (let i = 1; i < t.length; i++) { d.push(t[i] - t[i - 1]); if (p[i] - p[i - 1] > 1) between += p[i] - p[i - 1] - 1; }
   d.sort((a, b) => a - b); const q = f => d.length ? d[Math.min(d.length - 1, Math.floor(d.length * f))] : -1;
   post({frames: t.length + between, callbacks: t.length, p50: q(0.5), p99: q(0.99), end: why, media: v.currentTime}); }
+// Without frame callbacks (--never) the held frames are found by the media clock alone.
+v.addEventListener('timeupdate', () => { if (!held && v.currentTime >= 11.4 && v.currentTime <= 11.9) { held = true; post({held: 1}); } });
 v.addEventListener('ended', () => end('ended'));
 // A busy machine may stop a few ms short of the end without an ended event.
 v.addEventListener('timeupdate', () => { if (v.duration && v.currentTime >= v.duration - 0.05) setTimeout(() => end('time'), 300); });

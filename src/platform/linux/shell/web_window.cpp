@@ -83,7 +83,9 @@ WebKitSettings* page_settings(bool page_console, bool overlay) {
   // A managed window's page (the panel) is drawn in software: without a GPU the composited
   // path gave its first frame after the map only 0.2 to 3 s later, so the veiled window stayed
   // unseen that long; the software path has it in the next frame. The show's video keeps the
-  // composited path.
+  // composited path: on WebKitGTK 2.50 the software path blends each update over the last one
+  // in its backing store, so a transparent page keeps its old frames, it gives the page no
+  // video-frame callbacks, and it cost the show no less CPU here.
   if (!overlay) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
