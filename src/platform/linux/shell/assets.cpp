@@ -85,11 +85,15 @@ void release_pages_under(const std::string& folder) {
         g_resource_lookup_data(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) continue;
     gsize size = 0;
-    const auto from = reinterpret_cast<std::uintptr_t>(g_bytes_get_data(bytes, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto from = reinterpret_cast<std::uintptr_t>(data);
     // Whole pages inside the entry only: its neighbours may be in use.
     const std::uintptr_t first = (from + page - 1) / page * page;
     const std::uintptr_t end = (from + size) / page * page;
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    if (end > first) {
+      // The bundle is read-only; the kernel maps the pages again from the file when read.
+      madvise(const_cast<char*>(data) + (first - from), end - first, MADV_DONTNEED);
+    }
     g_bytes_unref(bytes);
   }
   g_strfreev(children);
