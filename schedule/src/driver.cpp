@@ -18,8 +18,6 @@ namespace {
 constexpr double kShortestWait = 0.0005;
 // No wait is longer than a year; a later moment is looked at again then.
 constexpr double kLongestWait = 365.0 * 86400;
-// A lead beyond this is no pipeline's latency: it is capped.
-constexpr double kLongestLead = 0.25;
 
 std::string joined_or(const std::set<std::string, std::less<>>& items, std::string_view none) {
   return items.empty() ? std::string(none) : fmt::format("{}", fmt::join(items, ", "));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <regex>
+#include <skydrift/schedule/driver.hpp>
 #include <skydrift/schedule/schedule.hpp>
 
 #include "e2e.hpp"
@@ -80,9 +81,9 @@ TEST_F(ShowDesktop, AScheduledShowHasItsWindowMadeAheadAndLogsItsLines) {
   EXPECT_TRUE(ended->made_ahead);
   EXPECT_TRUE(ended->page_ready);
   ASSERT_TRUE(ended->first_frame_wall.has_value());
-  // The app goes ahead of the moment by its measured go-to-frame time (never more than a
-  // quarter second), so that the frame lands on the moment: a little before it is on time.
-  EXPECT_GT(*ended->first_frame_wall, moment - 0.25);
+  // The app goes ahead of the moment by its measured go-to-frame time, so that the frame lands
+  // on the moment: a little before it is on time.
+  EXPECT_GT(*ended->first_frame_wall, moment - schedule::kLongestLead);
 
   // The lines, in the log since the test began.
   const auto messages = log_messages();

@@ -46,6 +46,9 @@ struct DriverHooks {
   std::function<double()> lead;
 };
 
+// A lead beyond this (real seconds) is no pipeline's latency: it is capped.
+inline constexpr double kLongestLead = 0.25;
+
 // "none yet", or "{n} times, mean {:+.1} ms, from {:+.1} to {:+.1} ms".
 std::string lateness_summary(std::span<const double> values);
 

@@ -64,39 +64,29 @@ void collect(const std::string& folder, const std::string& prefix, std::vector<s
   g_strfreev(children);
 }
 
-void release_pages_under(const std::string& folder) {
-  char** children = g_resource_enumerate_children(bundle(), folder.c_str(),
-                                                  G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  if (!children) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  for (char** child = children; *child; ++child) {
-    const std::string path = folder + *child;
-    if (path.ends_with('/')) {
-      release_pages_under(path);
-      continue;
-    }
-    guint32 flags = 0;
-    if (!g_resource_get_info(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, &flags,
-                             nullptr) ||
-        (flags & G_RESOURCE_FLAGS_COMPRESSED)) {
-      continue;  // a compressed entry is a heap copy, not the mapped bundle
-    }
-    GBytes* bytes =
-        g_resource_lookup_data(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) continue;
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    const auto from = reinterpret_cast<std::uintptr_t>(data);
-    // Whole pages inside the entry only: its neighbours may be in use.
-    const std::uintptr_t first = (from + page - 1) / page * page;
-    const std::uintptr_t end = (from + size) / page * page;
-    if (end > first) {
-      // The bundle is read-only; the kernel maps the pages again from the file when read.
-      madvise(const_cast<char*>(data) + (first - from), end - first, MADV_DONTNEED);
-    }
-    g_bytes_unref(bytes);
+// Lets go of the whole pages inside the entry at `path` (its neighbours may be in use). A
+// compressed entry is a heap copy, not the mapped bundle, and is left alone.
+void release_pages_of(const std::string& path) {
+  guint32 flags = 0;
+  if (!g_resource_get_info(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, &flags,
+                           nullptr) ||
+      (flags & G_RESOURCE_FLAGS_COMPRESSED)) {
+    return;
   }
-  g_strfreev(children);
+  GBytes* bytes =
+      g_resource_lookup_data(bundle(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!bytes) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const auto from = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (from + page - 1) / page * page;
+  const std::uintptr_t end = (from + size) / page * page;
+  if (end > first) {
+    // The bundle is read-only; the kernel maps the pages again from the file when read.
+    madvise(const_cast<char*>(data) + (first - from), end - first, MADV_DONTNEED);
+  }
+  g_bytes_unref(bytes);
 }
 
 std::vector<std::string> names_under(std::string_view root) {
@@ -124,7 +114,9 @@ std::vector<std::string> icon_asset_names() {
 }
 
 void release_asset_pages() {
-  release_pages_under("/skydrift/");
+  for (const std::string_view root : {kPagesRoot, kIconsRoot}) {
+    for (const std::string& name : names_under(root)) release_pages_of(std::string(root) + name);
+  }
 }
 
 }  // namespace skydrift::linux_shell
