@@ -38,6 +38,7 @@ Shows::Shows(Shell& shell, SystemFacts& facts, ShowsHooks hooks)
   if (!hooks_.window_making_over) hooks_.window_making_over = [] {};
   if (!hooks_.ended) hooks_.ended = [](const Show&) {};
   if (!hooks_.spawn) hooks_.spawn = [](std::function<void()> job) { std::thread(job).detach(); };
+  real_sleep_ = !hooks_.sleep;
   if (!hooks_.sleep)
     hooks_.sleep = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); };
   if (!hooks_.monotonic) {
@@ -162,8 +163,7 @@ void Shows::drop_prepared() {
   {
     std::lock_guard lock(mutex_);
     if (current_ && current_->made_ahead && !current_->selftest && !current_->go_at) {
-      taken = std::move(*current_);
-      current_.reset();
+      taken = take_current();
     }
   }
   if (!taken) return;
@@ -211,8 +211,7 @@ void Shows::end_without_worker(std::uint64_t id, const std::string& error) {
     // As a failed making or going would: the log for a window made ahead, else `events`.
     making_ahead = current_->made_ahead && !current_->window_made;
     if (!making_ahead) current_->events.push_back("cannot start: " + error);
-    taken = std::move(*current_);
-    current_.reset();
+    taken = take_current();
   }
   if (making_ahead) {
     log(fmt::format("show: the window for the moment could not be made: {}", error));
@@ -396,16 +395,29 @@ bool Shows::start_watch() {
   return false;
 }
 
+Show Shows::take_current() {
+  Show taken = std::move(*current_);
+  current_.reset();
+  show_gone_.notify_all();
+  return taken;
+}
+
 void Shows::time_out(std::uint64_t id) {
-  hooks_.sleep(std::chrono::duration<double>(kPageTimeoutSeconds));
+  const std::chrono::duration<double> limit(kPageTimeoutSeconds);
+  if (real_sleep_) {
+    // Its worker goes with the show, not the rest of the time-out later.
+    std::unique_lock lock(mutex_);
+    show_gone_.wait_for(lock, limit, [&] { return !current_ || current_->id != id; });
+  } else {
+    hooks_.sleep(limit);
+  }
   std::optional<Show> taken;
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;
     current_->events.push_back(
         fmt::format("no end from the page {:.0f} s after the start: closed", kPageTimeoutSeconds));
-    taken = std::move(*current_);
-    current_.reset();
+    taken = take_current();
   }
   finish_end(std::move(*taken), Json::object(), {});
 }
@@ -424,8 +436,7 @@ void Shows::end_show(std::uint64_t id, Json lines, std::vector<std::string> erro
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;
-    taken = std::move(*current_);
-    current_.reset();
+    taken = take_current();
   }
   finish_end(std::move(*taken), std::move(lines), std::move(errors));
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -37,7 +38,8 @@ struct ShowsHooks {
   // Runs a short-lived job off the caller's thread. Default: a detached thread. It may throw
   // when no thread can start: the show it was for then ends.
   std::function<void(std::function<void()>)> spawn;
-  // The time-out's and the self-test's sleep. Default: std::this_thread::sleep_for.
+  // The time-out's and the self-test's sleep. Default: std::this_thread::sleep_for, and then
+  // the time-out's is a wait that its show's end cuts short.
   std::function<void(std::chrono::duration<double>)> sleep;
   // Monotonic seconds that bound the self-test's waits. Default: the steady clock.
   std::function<double()> monotonic;
@@ -121,6 +123,8 @@ class Shows {
                  bool made_ahead);
   // Installs the shell-event watch unless it is; false when it cannot be.
   bool start_watch();
+  // Moves the current show out of the record (under mutex_) and wakes the time-out's wait.
+  Show take_current();
   void time_out(std::uint64_t id);
   void cannot_start(std::uint64_t id, const std::string& error);
   void finish_end(Show show, nlohmann::json lines, std::vector<std::string> errors);
@@ -140,6 +144,8 @@ class Shows {
 
   mutable std::mutex mutex_;
   std::optional<Show> current_;
+  std::condition_variable show_gone_;  // a show left `current_`
+  bool real_sleep_ = false;            // no sleep hook was given
   mutable std::mutex report_mutex_;
   std::optional<std::string> report_;
   std::uint64_t report_id_ = 0;  // the show whose end built `report_`

@@ -15,8 +15,10 @@ namespace skydrift::testing {
 
 class ShowsFixture {
  public:
-  explicit ShowsFixture(std::function<void(std::function<void()>)> spawn = nullptr)
-      : shows_(shell, facts, hooks(std::move(spawn))) {}
+  // `real_sleep`: Shows sleeps for real (no sleep hook, no record of sleeps).
+  explicit ShowsFixture(std::function<void(std::function<void()>)> spawn = nullptr,
+                        bool real_sleep = false)
+      : shows_(shell, facts, hooks(std::move(spawn), real_sleep)) {}
 
   std::vector<std::string> log() const {
     std::lock_guard lock(mutex_);
@@ -47,7 +49,7 @@ class ShowsFixture {
   std::function<void()> on_sleep;
 
  private:
-  ShowsHooks hooks(std::function<void(std::function<void()>)> spawn) {
+  ShowsHooks hooks(std::function<void(std::function<void()>)> spawn, bool real_sleep) {
     ShowsHooks h;
     h.log = [this](std::string line) {
       std::lock_guard lock(mutex_);
@@ -73,17 +75,18 @@ class ShowsFixture {
       ended_.push_back(show);
     };
     h.spawn = spawn ? std::move(spawn) : jobs.spawner();
-    h.sleep = [this](std::chrono::duration<double> d) {
-      std::function<void()> then;
-      {
-        std::lock_guard lock(mutex_);
-        sleeps_.push_back(d.count());
-        monotonic_ += d.count();
-        if (wall_follows_sleeps) wall += d.count();
-        then = on_sleep;
-      }
-      if (then) then();
-    };
+    if (!real_sleep)
+      h.sleep = [this](std::chrono::duration<double> d) {
+        std::function<void()> then;
+        {
+          std::lock_guard lock(mutex_);
+          sleeps_.push_back(d.count());
+          monotonic_ += d.count();
+          if (wall_follows_sleeps) wall += d.count();
+          then = on_sleep;
+        }
+        if (then) then();
+      };
     return h;
   }
 

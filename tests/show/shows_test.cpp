@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -11,8 +13,11 @@
 namespace skydrift::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr double kMoment = 1'800'000'000.0;
@@ -299,6 +304,19 @@ TEST_F(ShowsTest, APageThatNeverEndsIsClosedByTheTimeOut) {
   EXPECT_EQ(shell.destroyed(), destroyed) << "show_done of an ended id does nothing";
   EXPECT_EQ(ended().size(), 1u);
   EXPECT_FALSE(shows.current());
+}
+
+// With a real sleep the time-out's worker would outlive a show that ended on time by 12 s.
+TEST(ShowsTimeOut, ItsWorkerEndsWithTheShow) {
+  ShowsFixture f(nullptr, /*real_sleep=*/true);
+  f.shows_.play_now();
+  f.jobs.run_next();  // make and go
+  auto time_out = std::async(std::launch::async, [&f] { f.jobs.run_next(); });
+  f.shows_.show_done(1, nlohmann::json::object(), {});
+  EXPECT_EQ(time_out.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  time_out.wait();
+  ASSERT_EQ(f.ended().size(), 1u);
+  EXPECT_THAT(f.ended()[0].events, Not(Contains(HasSubstr("no end from the page"))));
 }
 
 TEST_F(ShowsTest, PageEventsOfAnotherIdChangeNothing) {
