@@ -96,9 +96,11 @@ constexpr const char* kStepProbe = R"js((() => {
 })())js";
 
 struct Run {
-  std::optional<double> first_frame_ms;  // from the planned moment
-  double cpu_s = 0;                      // the app and its web processes, window made to gone
-  std::optional<double> lateness_ms;     // the timer's, from the "show: " line
+  std::optional<double> first_frame_ms;   // from the planned moment
+  double cpu_s = 0;                       // the app and its web processes, window made to gone
+  std::optional<double> lateness_ms;      // the timer's, from the "show: " line
+  double lead_ms = 0;                     // how far ahead of the moment the app went
+  std::optional<double> go_to_report_ms;  // from the go to the first frame's report
   Steps steps;
   std::string note;
 };
@@ -132,6 +134,7 @@ Run scheduled_show(AppHarness& h) {
   const double cpu_from = bench::cpu_of_tree().seconds;
   const double shift = oclock - 5 - real;
   const std::size_t calls_from = h.mark();
+  run.lead_ms = h.shows().go_lead() * 1000;
   auto driver = h.make_hourly_driver();
   const std::size_t before = h.ended_shows().size();
   // The probe goes in once the window made ahead has its page loaded.
@@ -158,6 +161,7 @@ Run scheduled_show(AppHarness& h) {
   if (show.moment && show.first_frame_wall) {
     run.first_frame_ms = (*show.first_frame_wall - *show.moment) * 1000;
     run.steps.reported = run.first_frame_ms;
+    if (show.first_frame_ms) run.go_to_report_ms = show.first_frame_ms->second;
     if (show.go_at) {
       // The go instant on the app's wall clock, through the steady clock's offset to it now.
       const double ago =
@@ -380,9 +384,10 @@ int figures(AppHarness& h, int runs, int frame_runs) {
     steps.push_back(run.steps);
     if (run.lateness_ms) lateness.push_back(*run.lateness_ms);
     fmt::print(
-        "show {}: first frame {} from the moment, timer {} late; {:.1f} CPU-s; {} MB private 5 s "
-        "after, {} process(es){}\n",
+        "show {}: first frame {} from the moment (the go {:.1f} ms ahead, its report {} after it), "
+        "timer {} late; {:.1f} CPU-s; {} MB private 5 s after, {} process(es){}\n",
         i + 1, run.first_frame_ms ? fmt::format("{:+.1f} ms", *run.first_frame_ms) : "-",
+        run.lead_ms, run.go_to_report_ms ? fmt::format("{:.1f} ms", *run.go_to_report_ms) : "-",
         run.lateness_ms ? fmt::format("{:.1f} ms", *run.lateness_ms) : "-", run.cpu_s,
         fmt::format("{:.1f}", mb(rest.sample.private_bytes)), rest.processes,
         run.note.empty() ? "" : "; " + run.note);

@@ -464,16 +464,21 @@ void Shows::finish_end(Show show, Json lines, std::vector<std::string> errors) {
 
 void Shows::show_event(std::uint64_t id, const std::string& kind) {
   if (kind == "first_frame") {
+    // Both clocks are read as the report arrives: the CPU sample after them takes a few ms,
+    // more on a busy machine, and the lead learnt from `after_go` must not include it.
     const double wall = hooks_.wall_clock();
+    const auto now = ShowClock::now();
     const CpuSample cpu = facts_.cpu_sample();
     std::optional<double> moment;
     {
       std::lock_guard lock(mutex_);
       if (!current_ || current_->id != id) return;
       Show& show = *current_;
-      const auto now = ShowClock::now();
-      const double after_go = show.go_at ? ms_since(*show.go_at) : 0.0;
-      show.first_frame_ms = std::pair{ms_since(show.started), after_go};
+      const auto since = [&now](ShowInstant from) {
+        return std::chrono::duration<double, std::milli>(now - from).count();
+      };
+      const double after_go = show.go_at ? since(*show.go_at) : 0.0;
+      show.first_frame_ms = std::pair{since(show.started), after_go};
       show.first_frame_at = now;
       show.first_frame_wall = wall;
       show.cpu_at_first_frame = cpu;

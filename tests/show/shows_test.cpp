@@ -262,6 +262,24 @@ TEST_F(ShowsTest, TheGoLeadIsTheMedianGoToFirstFrameOfTheLastScheduledShows) {
   }
 }
 
+TEST_F(ShowsTest, TheGoToFirstFrameTimeEndsWhereTheReportArrivedNotAfterItsCpuSample) {
+  shows.prepare(kMoment);
+  jobs.run_next();
+  shows.play(kMoment);
+  jobs.run_next();
+  const ShowInstant go_at = *shows.current()->go_at;
+  std::optional<ShowInstant> sampled;
+  facts.on_cpu_sample([&sampled] {
+    if (!sampled) sampled = ShowClock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a busy machine's slow /proc
+  });
+  shows.show_event(1, "first_frame");
+  ASSERT_TRUE(sampled);
+  const double until_sampled = std::chrono::duration<double, std::milli>(*sampled - go_at).count();
+  EXPECT_LE(shows.current()->first_frame_ms->second, until_sampled);
+  EXPECT_LE(shows.go_lead() * 1000, until_sampled);
+}
+
 TEST_F(ShowsTest, AShowThatExistsBlocksANewOne) {
   shows.play_now();
   shows.play_now();
