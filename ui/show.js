@@ -112,7 +112,8 @@
   }
 
   // Finishes when the media time has not moved between two checks and stands within
-  // END_SLACK_S of the end; a stall earlier on is left to the app's time-out.
+  // END_SLACK_S of the end, and no frame has come for a check; a stall earlier on is left to
+  // the app's time-out.
   function watchForStallAtEnd() {
     let last = -1;
     const timer = setInterval(() => {
@@ -121,15 +122,17 @@
         return;
       }
       const t = v.currentTime;
+      const lastFrame = frames.length ? frames[frames.length - 1][0] : -Infinity;
+      const noFrames = performance.now() - lastFrame >= STALL_CHECK_MS;
       // On a busy machine the frame callbacks may stop coming while the video plays on: the
       // pause's mask is then taken here.
-      const lastFrame = frames.length ? frames[frames.length - 1][0] : -Infinity;
-      if (selftest && !captured && t >= PAUSE_AT[0] && t <= PAUSE_AT[1] &&
-          performance.now() - lastFrame >= STALL_CHECK_MS) {
+      if (selftest && !captured && t >= PAUSE_AT[0] && t <= PAUSE_AT[1] && noFrames) {
         capturePause(t, frames.length - 1);
       }
       const nearEnd = Number.isFinite(v.duration) && v.duration - t <= END_SLACK_S;
-      if (t === last && nearEnd) {
+      // While the level meter's audio graph takes the sound, WebKitGTK's media time runs about
+      // a second ahead of the picture and stands at the end while the picture still plays.
+      if (t === last && nearEnd && noFrames) {
         clearInterval(timer);
         finish();
       }

@@ -255,6 +255,9 @@ std::string lost_frames(const nlohmann::json& seen) {
 }
 
 // The show page in self-test mode, in a show window made as `Shows` makes one, played at once.
+// Muted, so without the level meter: a show has none, and WebKitGTK's media clock runs about a
+// second ahead of the picture while the meter's audio graph takes the sound, so the element ends
+// and stops a few frames before the picture's last (here, with no sound device).
 Frames self_test_page(AppHarness& h, std::uint64_t id) {
   Frames frames;
   const auto monitor = h.shell().primary_monitor();
@@ -264,7 +267,7 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
   }
   const Rect place = plan_show_window(*monitor).place;
   const WebWindowSpec spec = skydrift::testing::show_window_spec(
-      fmt::format("show-{}", id), fmt::format("index.html?id={}&selftest=1&ready=1&muted=0", id),
+      fmt::format("show-{}", id), fmt::format("index.html?id={}&selftest=1&ready=1&muted=1", id),
       place);
   const std::size_t mark = h.mark();
   if (auto made = h.shell().make_window(spec); !made) {

@@ -214,6 +214,43 @@ test('playback that stands still halfway is not the end: the show ends when it g
   assert.equal((await showDones()).length, 1);
 });
 
+// As WebKitGTK has it while the level meter's audio graph takes the sound: the element's media
+// time a second ahead of the picture, so it stands at the end while the picture still plays.
+test('a media time standing at the end while frames still come is not the end: the show ends after its last frame', async () => {
+  await page.addInitScript(() => {
+    const time = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, 'currentTime');
+    Object.defineProperty(HTMLMediaElement.prototype, 'currentTime', {
+      get() {
+        const t = time.get.call(this);
+        return Number.isFinite(this.duration) ? Math.min(this.duration, t + 1) : t;
+      },
+      set(t) {
+        time.set.call(this, t);
+      },
+    });
+    // The media time of the newest frame the page was shown, when it records show_done.
+    const frame = HTMLVideoElement.prototype.requestVideoFrameCallback;
+    let newest = null;
+    HTMLVideoElement.prototype.requestVideoFrameCallback = function (callback) {
+      return frame.call(this, (now, meta) => {
+        newest = meta.mediaTime;
+        callback(now, meta);
+      });
+    };
+    window.__skydrift = [];
+    window.__skydrift.push = function (call) {
+      if (call[0] === 'show_done') window.__frameAtDone = newest;
+      return Array.prototype.push.call(this, call);
+    };
+  });
+  await open('id=16&selftest=1&ready=0&muted=0');
+  const recorded = await waitForCall(page, 'show_done', 20000);
+  assert.equal(recorded.at(-1)[1].id, 16);
+  // short.webm's last frames stand at 1.433 and 1.467 s.
+  const atDone = await page.evaluate(() => window.__frameAtDone);
+  assert.ok(atDone >= 1.4, String(atDone));
+});
+
 test('go before canplay: playing starts once the video can play, and the timeline has go before ready', async () => {
   server.videoDelayMs = 1500;
   await open('id=11&selftest=1&ready=1&muted=0');
