@@ -47,6 +47,8 @@
     firstFrame: null,
   };
   const frames = []; // [callback time, media time, presented frames]
+  // The engine's frame counts as of the newest frame: WebKitGTK gives zeros once it has ended.
+  let quality = null;
   const audio = { play: 'not started', peak: 0, context: 'n/a', tracks: null, meter: null };
   const waits = []; // [time, media time, event name]
   let done = false;
@@ -149,6 +151,9 @@
 
   function onFrame(now, meta) {
     frames.push([now, meta.mediaTime, meta.presentedFrames]);
+    if (selftest && typeof v.getVideoPlaybackQuality === 'function') {
+      quality = v.getVideoPlaybackQuality();
+    }
     if (frames.length === 1) {
       at.firstFrame = now;
       invoke('show_event', { id, kind: 'first_frame' });
@@ -254,7 +259,8 @@
 
   function smoothLines() {
     const lines = [];
-    const q = typeof v.getVideoPlaybackQuality === 'function' ? v.getVideoPlaybackQuality() : null;
+    const atEnd = typeof v.getVideoPlaybackQuality === 'function' ? v.getVideoPlaybackQuality() : null;
+    const q = quality && (!atEnd || atEnd.totalVideoFrames < quality.totalVideoFrames) ? quality : atEnd;
     lines.push(
       q
         ? `frames (getVideoPlaybackQuality): total ${q.totalVideoFrames}, dropped ${q.droppedVideoFrames}, corrupted ${q.corruptedVideoFrames} (the file has ${FILE_FRAMES})`

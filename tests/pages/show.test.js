@@ -251,6 +251,22 @@ test('a media time standing at the end while frames still come is not the end: t
   assert.ok(atDone >= 1.4, String(atDone));
 });
 
+// As WebKitGTK has it: no frame counts once the element has ended.
+test("the engine's frame count is the one of the play, not the zeros it gives after the end", async () => {
+  await page.addInitScript(() => {
+    const quality = HTMLVideoElement.prototype.getVideoPlaybackQuality;
+    HTMLVideoElement.prototype.getVideoPlaybackQuality = function () {
+      if (!this.ended) return quality.call(this);
+      return { totalVideoFrames: 0, droppedVideoFrames: 0, corruptedVideoFrames: 0 };
+    };
+  });
+  await open('id=17&selftest=1&ready=0&muted=1');
+  const recorded = await waitForCall(page, 'show_done', 20000);
+  assert.equal(await video('v.ended'), true);
+  const total = recorded.at(-1)[1].lines.smooth[0].match(/^frames \(getVideoPlaybackQuality\): total (\d+),/);
+  assert.ok(total && Number(total[1]) > 0, recorded.at(-1)[1].lines.smooth[0]);
+});
+
 test('go before canplay: playing starts once the video can play, and the timeline has go before ready', async () => {
   server.videoDelayMs = 1500;
   await open('id=11&selftest=1&ready=1&muted=0');
