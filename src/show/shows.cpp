@@ -19,8 +19,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-double ms_since(ShowInstant from) {
-  return std::chrono::duration<double, std::milli>(ShowClock::now() - from).count();
+double ms_since(ShowInstant from, ShowInstant to = ShowClock::now()) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 std::string mute_script(bool muted) {
@@ -474,11 +474,8 @@ void Shows::show_event(std::uint64_t id, const std::string& kind) {
       std::lock_guard lock(mutex_);
       if (!current_ || current_->id != id) return;
       Show& show = *current_;
-      const auto since = [&now](ShowInstant from) {
-        return std::chrono::duration<double, std::milli>(now - from).count();
-      };
-      const double after_go = show.go_at ? since(*show.go_at) : 0.0;
-      show.first_frame_ms = std::pair{since(show.started), after_go};
+      const double after_go = show.go_at ? ms_since(*show.go_at, now) : 0.0;
+      show.first_frame_ms = std::pair{ms_since(show.started, now), after_go};
       show.first_frame_at = now;
       show.first_frame_wall = wall;
       show.cpu_at_first_frame = cpu;
