@@ -255,6 +255,7 @@ int main(int argc, char** argv) {
   // The lines scripts/bench --report reads.
   std::printf("figure bare.shows %d\n", options.shows);
   std::printf("figure bare.private_mb_over_idle %.1f\n", after.private_mb - before.private_mb);
+  std::printf("figure bare.dirty_mb_over_idle %.1f\n", after.dirty_mb - before.dirty_mb);
   std::printf("figure bare.threads_over_idle %d\n", after.threads - before.threads);
   std::printf("figure bare.fds_over_idle %d\n", after.fds - before.fds);
   std::printf("figure bare.show_cpu_s %.1f\n", median(cpu));

@@ -114,11 +114,30 @@ void print_point(const std::string& when, const Mappings& before) {
   std::fflush(stdout);
 }
 
+// Sleeps REST seconds and gives how often the process's threads woke up meanwhile; prints
+// which threads did.
+double wakeups_per_second(int rest) {
+  const auto from = bench::context_switches_by_thread();
+  std::this_thread::sleep_for(std::chrono::seconds(rest));
+  long all = 0;
+  std::string who;
+  for (const auto& [name, n] : bench::context_switches_by_thread()) {
+    const auto was = from.find(name);
+    const long woke = n - (was == from.end() ? 0 : was->second);
+    if (woke <= 0) continue;
+    all += woke;
+    who += fmt::format("{}{}:{}", who.empty() ? "" : ",", name, woke);
+  }
+  fmt::print("  wake-ups in {} s: {}\n", rest, who.empty() ? "none" : who);
+  return static_cast<double>(all) / rest;
+}
+
 int weigh(AppHarness& h, int shows, int rest) {
   eventually([] { return web_engine_processes().empty(); }, 30s);
-  std::this_thread::sleep_for(std::chrono::seconds(rest));
+  const double wakeups_before = wakeups_per_second(rest);
   const Mappings before = private_by_mapping();
   print_point("before the first show", before);
+  double wakeups_after = 0;
   for (int i = 1; i <= shows; ++i) {
     const std::size_t mark = h.mark();
     request_play_now(h.shows(), app_play_now_hooks(), "tray menu");
@@ -134,7 +153,10 @@ int weigh(AppHarness& h, int shows, int rest) {
     h.wait_no_show();
     h.forget_calls();
     eventually([] { return web_engine_processes().empty(); }, 30s);
-    if (i == 1 || i == 3 || i == shows) {
+    if (i == shows) {
+      wakeups_after = wakeups_per_second(rest);
+      print_point(fmt::format("{} s after show {}", rest, i), before);
+    } else if (i == 1 || i == 3) {
       std::this_thread::sleep_for(std::chrono::seconds(rest));
       print_point(fmt::format("{} s after show {}", rest, i), before);
     } else {
@@ -145,6 +167,12 @@ int weigh(AppHarness& h, int shows, int rest) {
   const Private was = total(before);
   fmt::print("figure idle.private_mb_over {:.1f}\n", mb(after.kb() - was.kb()));
   fmt::print("figure idle.dirty_mb_over {:.1f}\n", mb(after.dirty_kb - was.dirty_kb));
+  fmt::print(
+      "wakeups of the app's threads while idle: {:.1f}/s before the first show, {:.1f}/s after the "
+      "last\n",
+      wakeups_before, wakeups_after);
+  fmt::print("figure idle.wakeups_per_s_before {:.1f}\n", wakeups_before);
+  fmt::print("figure idle.wakeups_per_s_after {:.1f}\n", wakeups_after);
   return 0;
 }
 

@@ -364,6 +364,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   std::this_thread::sleep_for(2s);
   const MemoryPoint start{h.facts().memory_sample(), h.facts().app_process_set().size()};
   const bench::ProcessWeight weight_before = bench::process_weight();
+  const std::string files_before = bench::open_file_kinds();
   bench::ProcessWeight weight_after_first;
   std::vector<double> cpu;
 
@@ -441,6 +442,8 @@ int figures(AppHarness& h, int runs, int frame_runs) {
       weight_before.threads, weight_after_first.threads, weight_end.threads, weight_before.fds,
       weight_after_first.fds, weight_end.fds);
   fmt::print("threads after the last show: {}\n", bench::thread_names());
+  fmt::print("open files before the first show: {}\nopen files after the last show: {}\n",
+             files_before, bench::open_file_kinds());
 
   // The lines scripts/bench --report reads.
   std::vector<double> presented;
@@ -458,6 +461,8 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   fmt::print("figure app.shows {}\n", runs);
   fmt::print("figure app.private_mb_over_idle {:.1f}\n",
              mb(end.sample.private_bytes) - mb(start.sample.private_bytes));
+  fmt::print("figure app.dirty_mb_over_idle {:.1f}\n",
+             weight_end.dirty_mb - weight_before.dirty_mb);
   fmt::print("figure app.threads_over_idle {}\n", weight_end.threads - weight_before.threads);
   fmt::print("figure app.fds_over_idle {}\n", weight_end.fds - weight_before.fds);
   fmt::print("figure app.show_cpu_s {:.1f}\n", median(cpu));

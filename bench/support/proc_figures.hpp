@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,6 +130,61 @@ inline std::string thread_names() {
   for (const auto& [name, n] : names) {
     if (!out.empty()) out += ",";
     for (char ch : name) out += ch == ' ' ? '_' : ch;
+    out += ':';
+    out += std::to_string(n);
+  }
+  return out;
+}
+
+// Context switches of this process's threads so far (how often each woke up), by thread name.
+inline std::map<std::string, long> context_switches_by_thread() {
+  std::map<std::string, long> by_name;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string path = "/proc/self/task/";
+      path += e->d_name;
+      path += "/status";
+      std::ifstream status(path);
+      std::string key, name;
+      long n = 0;
+      while (status >> key) {
+        if (key == "Name:") {
+          status >> name;
+        } else if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+          status >> n;
+          by_name[name] += n;
+        }
+      }
+    }
+    closedir(d);
+  }
+  return by_name;
+}
+
+// "kind:count" of this process's open files: sockets, pipes and anonymous inodes by their
+// kind, files by their path.
+inline std::string open_file_kinds() {
+  std::map<std::string, int> kinds;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    const int listing = dirfd(d);
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.' || std::atoi(e->d_name) == listing) continue;
+      char target[PATH_MAX];
+      std::string path = "/proc/self/fd/";
+      path += e->d_name;
+      const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      std::string kind(target, static_cast<std::size_t>(n));
+      if (const auto colon = kind.find(":["); colon != std::string::npos) kind.resize(colon);
+      ++kinds[kind];
+    }
+    closedir(d);
+  }
+  std::string out;
+  for (const auto& [kind, n] : kinds) {
+    if (!out.empty()) out += ",";
+    for (char ch : kind) out += ch == ' ' ? '_' : ch;
     out += ':';
     out += std::to_string(n);
   }

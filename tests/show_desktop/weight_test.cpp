@@ -11,11 +11,11 @@ namespace skydrift::show_e2e {
 namespace {
 
 // A leaked view keeps its rasterizer pool and its process: tens of threads, tens of MB. After the
-// last view 2 threads stay (the engine's memory monitor, Mesa's shader cache writer), 2 more end
-// within some 30 s (the engine's heap scavenger among them), and some 4 MB of dirty memory
-// stays. The private bound is wider than the dirty one: it counts the clean pages of the
-// libraries, which are private only while no other process of the machine maps them, so they
-// come and go with the machine's load (up to 63 MB after the last view was seen).
+// last view 1 thread stays (Mesa's shader cache writer), 2 more end within some 30 s (the
+// engine's heap scavenger among them), and some 4 MB of dirty memory stays. The private bound is
+// wider than the dirty one: it counts the clean pages of the libraries, which are private only
+// while no other process of the machine maps them, so they come and go with the machine's load (up
+// to 63 MB after the last view was seen).
 constexpr int kThreadsOver = 6;
 constexpr double kPrivateMbOver = 100;
 constexpr double kDirtyMbOver = 24;
