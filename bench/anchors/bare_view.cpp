@@ -2,8 +2,11 @@
 // view that plays the show's video file muted, and nothing of the app. It prints one line of
 // figures per show and one for the process after the last view has gone, as "key=value"
 // pairs, so that the figures of the app can be read against the engine's own.
-//   bench_bare_view [VIDEO] [--never] [--shows N] [--trim] [--plain-draw]
+//   bench_bare_view [VIDEO] [--never] [--shows N] [--trim] [--plain-draw] [--renew-store]
 // Runs on the virtual desktop of the environment, else on one of its own.
+// For looking at what reaches the screen: BARE_SHOT=FILE saves the held frame's shot (PNG);
+// BARE_BURST=DIR saves BARE_BURST_N (24) shots, one per paint, from the held frame or from media
+// time BARE_BURST_AT; BARE_CHANGES=1 counts the paints that changed the window (changes=).
 #include <gtk/gtk.h>
 #include <malloc.h>
 #include <webkit2/webkit2.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "proc_figures.hpp"
@@ -26,7 +30,8 @@ struct Options {
   std::string video;
   bool never = false;
   bool trim = false;
-  bool plain_draw = false;  // no draw handler of our own on the toplevel
+  bool plain_draw = false;   // no draw handler of our own on the toplevel
+  bool renew_store = false;  // a new backing store in the engine each frame (see renew_store)
   int shows = 3;
 };
 
@@ -37,7 +42,55 @@ struct Run {
   bool sampled = false;
   double desktop_share = -1;  // of the window's empty pixels in the held frames
   GdkRGBA desktop{};
+  bool playing = false;
+  bool taller = false;
+  std::vector<gint64> draws;  // when the view drew into the window while the video played
+  int burst = 0;              // screen shots still to take, one per frame of the window's clock
+  std::vector<GdkPixbuf*> shots;
+  bool count_changes = false;
+  std::vector<guchar> rows;  // the sampled rows of the window as last painted
+  int changes = -1;          // paints whose sampled rows differ from the last ones
 };
+
+// Rows of the window's own pixels (before the compositor), every 90 px: enough to tell one frame
+// of the video from the next while it plays.
+constexpr int kRowStep = 90;
+
+void sample_rows(Run& run) {
+  GdkWindow* window = gtk_widget_get_window(run.window);
+  std::vector<guchar> rows;
+  for (int y = kRowStep / 2; y < 1080; y += kRowStep) {
+    GdkPixbuf* row = gdk_pixbuf_get_from_window(window, 0, y, 1662, 1);
+    if (!row) return;
+    const guchar* px = gdk_pixbuf_get_pixels(row);
+    rows.insert(rows.end(), px, px + 1662 * gdk_pixbuf_get_n_channels(row));
+    g_object_unref(row);
+  }
+  bool changed = rows.size() != run.rows.size();
+  for (std::size_t i = 0; !changed && i < rows.size(); ++i)
+    changed = std::abs(rows[i] - run.rows[i]) > 3;
+  if (changed) run.changes = std::max(0, run.changes) + 1;
+  run.rows = std::move(rows);
+}
+
+GdkPixbuf* window_shot(GtkWidget* window) {
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+  return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1662, 1080);
+}
+
+int burst_count() {
+  const char* n = std::getenv("BARE_BURST_N");
+  return n ? std::max(1, std::atoi(n)) : 24;
+}
+
+void shoot(GdkFrameClock*, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  if (run.count_changes && run.playing) sample_rows(run);
+  if (run.burst <= 0) return;
+  --run.burst;
+  if (GdkPixbuf* shot = window_shot(run.window)) run.shots.push_back(shot);
+}
 
 // The page counts the frames it is shown (the callback's presented count fills the gaps) and
 // posts its figures at the end.
@@ -56,9 +109,17 @@ let over = false;
 function end(why) { if (over) return; over = true; const d = []; let between = 0;
   for (let i = 1; i < t.length; i++) { d.push(t[i] - t[i - 1]); if (p[i] - p[i - 1] > 1) between += p[i] - p[i - 1] - 1; }
   d.sort((a, b) => a - b); const q = f => d.length ? d[Math.min(d.length - 1, Math.floor(d.length * f))] : -1;
-  post({frames: t.length + between, callbacks: t.length, p50: q(0.5), p99: q(0.99), end: why, media: v.currentTime}); }
+  post({frames: t.length + between, callbacks: t.length, p50: q(0.5), p99: q(0.99), end: why, media: v.currentTime,
+  decoded: quality.totalVideoFrames, dropped: quality.droppedVideoFrames}); }
 // Without frame callbacks (--never) the held frames are found by the media clock alone.
 v.addEventListener('timeupdate', () => { if (!held && v.currentTime >= 11.4 && v.currentTime <= 11.9) { held = true; post({held: 1}); } });
+v.addEventListener('playing', () => post({playing: 1}), {once: true});
+// Screen shots from a media time on (BARE_BURST_AT), for comparing with the file's frames.
+let burst = BURST_AT < 0;
+v.addEventListener('timeupdate', () => { if (!burst && v.currentTime >= BURST_AT) { burst = true; post({burst: 1}); } });
+// The engine's own counts, read while it plays (they read zero once the element has ended).
+let quality = {};
+v.addEventListener('timeupdate', () => { const q = v.getVideoPlaybackQuality(); if (q.totalVideoFrames) quality = q; });
 v.addEventListener('ended', () => end('ended'));
 // A busy machine may stop a few ms short of the end without an ended event.
 v.addEventListener('timeupdate', () => { if (v.duration && v.currentTime >= v.duration - 0.05) setTimeout(() => end('time'), 300); });
@@ -76,6 +137,42 @@ gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
   return FALSE;
 }
 
+// Counts what the view draws into the window while the video plays: the frames shown, even
+// when the page gets no frame callbacks.
+gboolean count_draw(GtkWidget*, cairo_t*, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  if (run.playing) run.draws.push_back(g_get_monotonic_time());
+  return FALSE;
+}
+
+// Without compositing the engine keeps the page's pixels in a store of the view's size in this
+// process and blends each update over it, so pixels that became transparent keep what was there.
+// A store of another size is made anew: the view grows by one pixel above the window's top edge
+// on every other frame of the window's clock. The video is as wide as the view and held to its
+// bottom, so it stays where it is.
+gboolean renew_store(GtkWidget* view, GdkFrameClock*, gpointer data) {
+  auto& run = *static_cast<Run*>(data);
+  GtkAllocation place;
+  gtk_widget_get_allocation(view, &place);
+  run.taller = !run.taller;
+  place.y = run.taller ? -1 : 0;
+  place.height = 1080 + (run.taller ? 1 : 0);
+  gtk_widget_size_allocate(view, &place);
+  return G_SOURCE_CONTINUE;
+}
+
+std::pair<double, double> interval_quantiles(const std::vector<gint64>& times) {
+  std::vector<double> d;
+  for (std::size_t i = 1; i < times.size(); ++i)
+    d.push_back(static_cast<double>(times[i] - times[i - 1]) / 1000.0);
+  if (d.empty()) return {-1, -1};
+  std::sort(d.begin(), d.end());
+  const auto q = [&](double f) {
+    return d[std::min(d.size() - 1, static_cast<std::size_t>(static_cast<double>(d.size()) * f))];
+  };
+  return {q(0.5), q(0.99)};
+}
+
 // The share of the window's pixels that show the desktop's colour, from the composited screen.
 double desktop_share(GtkWidget* window, const GdkRGBA& desktop) {
   GdkWindow* root = gdk_get_default_root_window();
@@ -83,6 +180,8 @@ double desktop_share(GtkWidget* window, const GdkRGBA& desktop) {
   gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, x, y, 1662, 1080);
   if (!shot) return -1;
+  if (const char* path = std::getenv("BARE_SHOT"))
+    gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
   const int stride = gdk_pixbuf_get_rowstride(shot), n = gdk_pixbuf_get_n_channels(shot);
   const guchar* px = gdk_pixbuf_get_pixels(shot);
   const int r = static_cast<int>(std::lround(desktop.red * 255)),
@@ -106,12 +205,22 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
   char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   std::string message = text ? text : "";
   g_free(text);
+  if (message.find("\"playing\"") != std::string::npos) {
+    run.playing = true;
+    return;
+  }
   if (message.find("\"held\"") != std::string::npos) {
     run.desktop_share = desktop_share(run.window, run.desktop);
+    if (std::getenv("BARE_BURST") && !std::getenv("BARE_BURST_AT")) run.burst = burst_count();
+    return;
+  }
+  if (message.find("\"burst\"") != std::string::npos) {
+    if (std::getenv("BARE_BURST")) run.burst = burst_count();
     return;
   }
   run.report = message;
   run.done = true;
+  run.playing = false;
 }
 
 std::string field(const std::string& json, const std::string& key) {
@@ -128,6 +237,7 @@ struct ShowFigures {
 ShowFigures one_show(const Options& options, int index) {
   const skydrift::bench::CpuTotal cpu_before = skydrift::bench::cpu_of_tree();
   Run run;
+  run.count_changes = std::getenv("BARE_CHANGES") != nullptr;
   gdk_rgba_parse(&run.desktop, std::getenv("SKYDRIFT_DESKTOP_COLOUR")
                                    ? std::getenv("SKYDRIFT_DESKTOP_COLOUR")
                                    : "#3a6ea5");
@@ -158,13 +268,25 @@ ShowFigures one_show(const Options& options, int index) {
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect_after(view, "draw", G_CALLBACK(count_draw), &run);
   std::string page = kPage;
+  if (options.renew_store)
+    gtk_widget_add_tick_callback(GTK_WIDGET(view), renew_store, &run, nullptr);
   const std::string base = "file://" + options.video.substr(0, options.video.rfind('/') + 1);
   page.replace(page.find("VIDEO"), 5, options.video.substr(options.video.rfind('/') + 1));
+  for (auto at = page.find("BURST_AT"); at != std::string::npos; at = page.find("BURST_AT"))
+    page.replace(at, 8, std::getenv("BARE_BURST_AT") ? std::getenv("BARE_BURST_AT") : "-1");
   webkit_web_view_load_html(view, page.c_str(), base.c_str());
   gtk_widget_show_all(window);
+  g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(shoot), &run);
   const gint64 deadline = g_get_monotonic_time() + gint64{60} * G_USEC_PER_SEC;
   while (!run.done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  for (std::size_t i = 0; i < run.shots.size(); ++i) {
+    const std::string path =
+        std::string(std::getenv("BARE_BURST")) + "/shot-" + std::to_string(100 + i) + ".png";
+    gdk_pixbuf_save(run.shots[i], path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(run.shots[i]);
+  }
   gtk_widget_destroy(window);
   g_object_unref(settings);
   g_object_unref(content);
@@ -176,13 +298,17 @@ ShowFigures one_show(const Options& options, int index) {
     g_usleep(20000);
   }
   const skydrift::bench::CpuTotal cpu_after = skydrift::bench::cpu_of_tree();
+  const auto [draw_p50, draw_p99] = interval_quantiles(run.draws);
   std::printf(
       "bare show=%d end=%s media_s=%s frames=%s callbacks=%s p50_ms=%s p99_ms=%s cpu_s=%.2f "
-      "desktop_share=%.3f%s\n",
+      "desktop_share=%.3f decoded=%s dropped=%s view_draws=%zu draw_p50_ms=%.1f "
+      "draw_p99_ms=%.1f changes=%d%s\n",
       index, field(run.report, "end").c_str(), field(run.report, "media").c_str(),
       field(run.report, "frames").c_str(), field(run.report, "callbacks").c_str(),
       field(run.report, "p50").c_str(), field(run.report, "p99").c_str(),
-      cpu_after.seconds - cpu_before.seconds, run.desktop_share, run.done ? "" : " note=no-end");
+      cpu_after.seconds - cpu_before.seconds, run.desktop_share,
+      field(run.report, "decoded").c_str(), field(run.report, "dropped").c_str(), run.draws.size(),
+      draw_p50, draw_p99, run.changes, run.done ? "" : " note=no-end");
   std::fflush(stdout);
   ShowFigures figures;
   figures.cpu = cpu_after.seconds - cpu_before.seconds;
@@ -212,6 +338,8 @@ int main(int argc, char** argv) {
       options.trim = true;
     else if (arg == "--plain-draw")
       options.plain_draw = true;
+    else if (arg == "--renew-store")
+      options.renew_store = true;
     else if (arg == "--shows" && i + 1 < argc)
       options.shows = std::max(1, std::atoi(argv[++i]));
     else
