@@ -231,7 +231,7 @@ std::string field(const std::string& json, const std::string& key) {
 }
 
 struct ShowFigures {
-  double frames = -1, p99 = -1, cpu = 0;
+  double frames = -1, p99 = -1, cpu = 0, draws = 0;
 };
 
 ShowFigures one_show(const Options& options, int index) {
@@ -312,6 +312,7 @@ ShowFigures one_show(const Options& options, int index) {
   std::fflush(stdout);
   ShowFigures figures;
   figures.cpu = cpu_after.seconds - cpu_before.seconds;
+  figures.draws = static_cast<double>(run.draws.size());
   if (run.done) {
     figures.frames = std::atof(field(run.report, "frames").c_str());
     figures.p99 = std::atof(field(run.report, "p99").c_str());
@@ -357,10 +358,11 @@ int main(int argc, char** argv) {
   }
   gtk_init(&argc, &argv);
   const skydrift::bench::ProcessWeight before = skydrift::bench::process_weight();
-  std::vector<double> frames, p99, cpu;
+  std::vector<double> frames, p99, cpu, draws;
   for (int i = 0; i < options.shows; ++i) {
     const ShowFigures f = one_show(options, i + 1);
     cpu.push_back(f.cpu);
+    draws.push_back(f.draws);
     if (f.frames >= 0) {
       frames.push_back(f.frames);
       p99.push_back(f.p99);
@@ -389,6 +391,7 @@ int main(int argc, char** argv) {
   std::printf("figure bare.show_cpu_s %.1f\n", median(cpu));
   std::printf("figure bare.frames_presented %.0f\n", median(frames));
   std::printf("figure bare.frame_p99_ms %.1f\n", median(p99));
+  std::printf("figure bare.view_draws %.0f\n", median(draws));
   std::fflush(stdout);
   desktop.stop();
   return 0;
