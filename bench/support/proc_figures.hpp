@@ -110,6 +110,18 @@ inline CpuTotal cpu_of_tree() {
   return total;
 }
 
+// "name:count,...", spaces in names as underscores.
+inline std::string counts_text(const std::map<std::string, int>& counts) {
+  std::string out;
+  for (const auto& [name, n] : counts) {
+    if (!out.empty()) out += ",";
+    for (char ch : name) out += ch == ' ' ? '_' : ch;
+    out += ':';
+    out += std::to_string(n);
+  }
+  return out;
+}
+
 // "name:count" of this process's threads, most first.
 inline std::string thread_names() {
   std::map<std::string, int> names;
@@ -126,14 +138,7 @@ inline std::string thread_names() {
     }
     closedir(d);
   }
-  std::string out;
-  for (const auto& [name, n] : names) {
-    if (!out.empty()) out += ",";
-    for (char ch : name) out += ch == ' ' ? '_' : ch;
-    out += ':';
-    out += std::to_string(n);
-  }
-  return out;
+  return counts_text(names);
 }
 
 // Context switches of this process's threads so far (how often each woke up), by thread name.
@@ -181,14 +186,7 @@ inline std::string open_file_kinds() {
     }
     closedir(d);
   }
-  std::string out;
-  for (const auto& [kind, n] : kinds) {
-    if (!out.empty()) out += ",";
-    for (char ch : kind) out += ch == ' ' ? '_' : ch;
-    out += ':';
-    out += std::to_string(n);
-  }
-  return out;
+  return counts_text(kinds);
 }
 
 }  // namespace skydrift::bench
