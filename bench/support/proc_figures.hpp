@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace skydrift::bench {
 
@@ -67,19 +69,35 @@ inline double stat_seconds(const std::string& path, bool with_children) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-inline std::string child_pids() {
-  std::string all, pid;
-  // Children of every thread: a web process may be spawned from any of them.
+// "/proc/self/task/<tid>/" of each of this process's threads.
+inline std::vector<std::string> task_dirs() {
+  std::vector<std::string> dirs;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] == '.') continue;
-      std::string path = "/proc/self/task/";
-      path += e->d_name;
-      path += "/children";
-      std::ifstream c(path);
-      while (c >> pid) all += pid + " ";
+      std::string dir = "/proc/self/task/";
+      dir += e->d_name;
+      dir += '/';
+      dirs.push_back(std::move(dir));
     }
     closedir(d);
+  }
+  return dirs;
+}
+
+inline std::string thread_name(const std::string& task_dir) {
+  std::ifstream comm(task_dir + "comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+inline std::string child_pids() {
+  std::string all, pid;
+  // Children of every thread: a web process may be spawned from any of them.
+  for (const std::string& dir : task_dirs()) {
+    std::ifstream c(dir + "children");
+    while (c >> pid) all += pid + " ";
   }
   return all;
 }
@@ -122,47 +140,27 @@ inline std::string counts_text(const std::map<std::string, int>& counts) {
   return out;
 }
 
-// "name:count" of this process's threads, most first.
+// "name:count" of this process's threads, by name.
 inline std::string thread_names() {
   std::map<std::string, int> names;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::string path = "/proc/self/task/";
-      path += e->d_name;
-      path += "/comm";
-      std::ifstream c(path);
-      std::string name;
-      std::getline(c, name);
-      ++names[name];
-    }
-    closedir(d);
-  }
+  for (const std::string& dir : task_dirs()) ++names[thread_name(dir)];
   return counts_text(names);
 }
 
 // Context switches of this process's threads so far (how often each woke up), by thread name.
 inline std::map<std::string, long> context_switches_by_thread() {
   std::map<std::string, long> by_name;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::string path = "/proc/self/task/";
-      path += e->d_name;
-      path += "/status";
-      std::ifstream status(path);
-      std::string key, name;
-      long n = 0;
-      while (status >> key) {
-        if (key == "Name:") {
-          status >> name;
-        } else if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-          status >> n;
-          by_name[name] += n;
-        }
+  for (const std::string& dir : task_dirs()) {
+    std::ifstream status(dir + "status");
+    std::string key;
+    long n = 0;
+    long& switches = by_name[thread_name(dir)];
+    while (status >> key) {
+      if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+        status >> n;
+        switches += n;
       }
     }
-    closedir(d);
   }
   return by_name;
 }
