@@ -3,6 +3,9 @@
 // figures per show and one for the process after the last view has gone, as "key=value"
 // pairs, so that the figures of the app can be read against the engine's own.
 //   bench_bare_view [VIDEO] [--never] [--shows N] [--trim] [--plain-draw] [--renew-store]
+//                   [--web-threads N]
+// --web-threads N sets the app's LP_NUM_THREADS: 0 while GTK opens the display, then N for the
+// web process.
 // Runs on the virtual desktop of the environment, else on one of its own.
 // For looking at what reaches the screen: BARE_SHOT=FILE saves the held frame's shot (PNG);
 // BARE_BURST=DIR saves BARE_BURST_N (24) shots, one per paint, from the held frame or from media
@@ -23,6 +26,7 @@
 
 #include "proc_figures.hpp"
 #include "support/plain_desktop.hpp"
+#include "view_draws.hpp"
 
 namespace {
 
@@ -33,6 +37,7 @@ struct Options {
   bool plain_draw = false;   // no draw handler of our own on the toplevel
   bool renew_store = false;  // a new backing store in the engine each frame (see renew_store)
   int shows = 3;
+  const char* web_threads = nullptr;
 };
 
 struct Run {
@@ -44,7 +49,7 @@ struct Run {
   GdkRGBA desktop{};
   bool playing = false;
   bool taller = false;
-  std::vector<gint64> draws;  // when the view drew into the window while the video played
+  std::vector<double> draws;  // ms, when the view drew into the window while the video played
   int burst = 0;              // screen shots still to take, one per frame of the window's clock
   std::vector<GdkPixbuf*> shots;
   bool count_changes = false;
@@ -141,7 +146,7 @@ gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
 // when the page gets no frame callbacks.
 gboolean count_draw(GtkWidget*, cairo_t*, gpointer data) {
   auto& run = *static_cast<Run*>(data);
-  if (run.playing) run.draws.push_back(g_get_monotonic_time());
+  if (run.playing) run.draws.push_back(static_cast<double>(g_get_monotonic_time()) / 1e3);
   return FALSE;
 }
 
@@ -159,18 +164,6 @@ gboolean renew_store(GtkWidget* view, GdkFrameClock*, gpointer data) {
   place.height = 1080 + (run.taller ? 1 : 0);
   gtk_widget_size_allocate(view, &place);
   return G_SOURCE_CONTINUE;
-}
-
-std::pair<double, double> interval_quantiles(const std::vector<gint64>& times) {
-  std::vector<double> d;
-  for (std::size_t i = 1; i < times.size(); ++i)
-    d.push_back(static_cast<double>(times[i] - times[i - 1]) / 1000.0);
-  if (d.empty()) return {-1, -1};
-  std::sort(d.begin(), d.end());
-  const auto q = [&](double f) {
-    return d[std::min(d.size() - 1, static_cast<std::size_t>(static_cast<double>(d.size()) * f))];
-  };
-  return {q(0.5), q(0.99)};
 }
 
 // The share of the window's pixels that show the desktop's colour, from the composited screen.
@@ -298,7 +291,7 @@ ShowFigures one_show(const Options& options, int index) {
     g_usleep(20000);
   }
   const skydrift::bench::CpuTotal cpu_after = skydrift::bench::cpu_of_tree();
-  const auto [draw_p50, draw_p99] = interval_quantiles(run.draws);
+  const auto [draw_p50, draw_p99] = skydrift::bench::interval_quantiles(run.draws);
   std::printf(
       "bare show=%d end=%s media_s=%s frames=%s callbacks=%s p50_ms=%s p99_ms=%s cpu_s=%.2f "
       "desktop_share=%.3f decoded=%s dropped=%s view_draws=%zu draw_p50_ms=%.1f "
@@ -341,6 +334,8 @@ int main(int argc, char** argv) {
       options.plain_draw = true;
     else if (arg == "--renew-store")
       options.renew_store = true;
+    else if (arg == "--web-threads" && i + 1 < argc)
+      options.web_threads = argv[++i];
     else if (arg == "--shows" && i + 1 < argc)
       options.shows = std::max(1, std::atoi(argv[++i]));
     else
@@ -356,7 +351,9 @@ int main(int argc, char** argv) {
     }
     desktop.export_variables();
   }
+  if (options.web_threads) setenv("LP_NUM_THREADS", "0", 1);
   gtk_init(&argc, &argv);
+  if (options.web_threads) setenv("LP_NUM_THREADS", options.web_threads, 1);
   const skydrift::bench::ProcessWeight before = skydrift::bench::process_weight();
   std::vector<double> frames, p99, cpu, draws;
   for (int i = 0; i < options.shows; ++i) {

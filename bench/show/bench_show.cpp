@@ -6,6 +6,7 @@
 //  - frames presented of the file's 797 and the p99 frame interval, from the show page's
 //    self-test measurements in a window made ahead, as a show of the schedule has it, and
 //    where a probe's callbacks saw frames go: the goal is at least 790 and at most 20 ms;
+//    beside them the show view's draws into its window, the frames that reach the screen;
 //  - the app's private memory before the first show, 5 s after it and after ten more: the goal
 //    is no web engine process between shows and no growth across the ten.
 //   bench_show [RUNS] [FRAME_RUNS]   (default 11 scheduled shows, 3 self-test pages)
@@ -30,6 +31,7 @@
 #include "show/geometry.hpp"
 #include "support/plain_desktop.hpp"
 #include "support/show_window_spec.hpp"
+#include "view_draws.hpp"
 
 namespace skydrift::show_e2e {
 namespace {
@@ -203,7 +205,8 @@ struct Frames {
   double p99 = -1;
   double max = -1;
   std::vector<std::string> lines;
-  std::string lost;  // where the frames no callback counted went
+  std::string lost;           // where the frames no callback counted went
+  std::vector<double> draws;  // ms, the view's draws into the window from the go to the end
   std::string note;
 };
 
@@ -258,7 +261,7 @@ std::string lost_frames(const nlohmann::json& seen) {
 // Muted, so without the level meter: a show has none, and WebKitGTK's media clock runs about a
 // second ahead of the picture while the meter's audio graph takes the sound, so the element ends
 // and stops a few frames before the picture's last (here, with no sound device).
-Frames self_test_page(AppHarness& h, std::uint64_t id) {
+Frames self_test_page(AppHarness& h, bench::ViewDraws& draws, std::uint64_t id) {
   Frames frames;
   const auto monitor = h.shell().primary_monitor();
   if (!monitor) {
@@ -282,8 +285,10 @@ Frames self_test_page(AppHarness& h, std::uint64_t id) {
     (void)h.shell().evaluate(spec.label, kFrameProbe);
   }
   (void)h.shell().show_overlay(spec.label, place);
+  draws.start();
   (void)h.shell().evaluate(spec.label, "window.go && window.go()");
   const auto done = h.wait_for_show_done(mark, id);
+  frames.draws = draws.stop();
   if (const auto told = h.wait_for_call(
           mark,
           [](const PageEvent& e) {
@@ -401,8 +406,9 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   const bench::ProcessWeight weight_end = bench::process_weight();
 
   std::vector<Frames> frame_figures;
+  bench::ViewDraws draws;
   for (int i = 0; i < frame_runs; ++i) {
-    frame_figures.push_back(self_test_page(h, 9001 + static_cast<std::uint64_t>(i)));
+    frame_figures.push_back(self_test_page(h, draws, 9001 + static_cast<std::uint64_t>(i)));
     eventually([] { return web_engine_processes().empty(); }, 30s);
   }
 
@@ -424,6 +430,9 @@ int figures(AppHarness& h, int runs, int frame_runs) {
         "frames, self-test page {}: {} presented of 797 ({} callbacks + {} between), "
         "p99 interval {:.1f} ms, max {:.1f} ms (goal: >= 790 and <= 20 ms){}\n",
         i + 1, presented, f.callbacks, f.between, f.p99, f.max, f.note.empty() ? "" : ";" + f.note);
+    const auto [draw_p50, draw_p99] = bench::interval_quantiles(f.draws);
+    fmt::print("  drawn into the window: {} (interval p50 {:.1f} ms, p99 {:.1f} ms)\n",
+               f.draws.size(), draw_p50, draw_p99);
     for (const auto& line : f.lines) fmt::print("  {}\n", line);
     if (!f.lost.empty()) fmt::print("  {}\n", f.lost);
   }
@@ -448,10 +457,12 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   // The lines scripts/bench --report reads.
   std::vector<double> presented;
   std::vector<double> p99;
+  std::vector<double> drawn;
   for (const Frames& f : frame_figures) {
     if (f.callbacks < 0 || f.between < 0) continue;
     presented.push_back(f.callbacks + f.between);
     p99.push_back(f.p99);
+    drawn.push_back(static_cast<double>(f.draws.size()));
   }
   std::vector<double> off;
   off.reserve(first_frames.size());
@@ -468,6 +479,7 @@ int figures(AppHarness& h, int runs, int frame_runs) {
   fmt::print("figure app.show_cpu_s {:.1f}\n", median(cpu));
   fmt::print("figure app.frames_presented {:.0f}\n", median(presented));
   fmt::print("figure app.frame_p99_ms {:.1f}\n", median(p99));
+  fmt::print("figure app.view_draws {:.0f}\n", median(drawn));
   fmt::print("figure app.first_frame_median_ms {:+.1f}\n", median(first_frames));
   fmt::print("figure app.first_frame_p95_abs_ms {:.1f}\n", p95);
   return 0;

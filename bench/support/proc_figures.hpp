@@ -69,13 +69,13 @@ inline double stat_seconds(const std::string& path, bool with_children) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// "/proc/self/task/<tid>/" of each of this process's threads.
-inline std::vector<std::string> task_dirs() {
+// "<tasks>/<tid>/" of each thread of a process, this one by default; none once it has gone.
+inline std::vector<std::string> task_dirs(const std::string& tasks = "/proc/self/task") {
   std::vector<std::string> dirs;
-  if (DIR* d = opendir("/proc/self/task")) {
+  if (DIR* d = opendir(tasks.c_str())) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] == '.') continue;
-      std::string dir = "/proc/self/task/";
+      std::string dir = tasks + "/";
       dir += e->d_name;
       dir += '/';
       dirs.push_back(std::move(dir));
