@@ -4,7 +4,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "e2e.hpp"
+#include "platform/linux/shell/engine_environment.hpp"
 #include "proc_figures.hpp"
 
 namespace skydrift::show_e2e {
@@ -61,6 +66,53 @@ TEST_F(ShowDesktop, AfterTheLastWindowTheThreadsAndMemoryComeBack) {
       before.fds, first.fds, second.fds, now.fds, bench::thread_names().c_str());
   EXPECT_TRUE(back) << "the app did not come back near its weight before the shows: "
                     << bench::thread_names();
+}
+
+// Threads of a process (its "/proc/<pid>/task") whose name starts with `prefix`.
+int threads_named(const std::string& tasks, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& dir : bench::task_dirs(tasks)) {
+    if (bench::thread_name(dir).starts_with(prefix)) ++n;
+  }
+  return n;
+}
+
+std::string environment_value(int pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+  }
+  return "-";
+}
+
+// The show's web process draws with a pool of llvmpipe threads of its own, which end with it,
+// while the app's own GL (made with the display) keeps none that would outlive the show.
+TEST_F(ShowDesktop, TheShowsWebProcessRasterizesOnThreadsOfItsOwnAndTheAppOnNone) {
+  AppHarness& h = harness();
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value());
+  int web = 0;
+  std::istringstream children(bench::child_pids());
+  for (int pid = 0; children >> pid;) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "WebKitWebProces") web = pid;
+  }
+  ASSERT_GT(web, 0) << "no web process below the app during the show";
+  const int threads = linux_shell::web_process_threads();
+  EXPECT_EQ(environment_value(web, "LP_NUM_THREADS"), std::to_string(threads));
+  const std::string web_tasks = "/proc/" + std::to_string(web) + "/task";
+  int drawing = 0;
+  EXPECT_TRUE(eventually([&] {
+    drawing = threads_named(web_tasks, "llvmpipe-");
+    return drawing >= threads;
+  })) << drawing
+      << " llvmpipe threads in the web process";
+  EXPECT_EQ(threads_named("/proc/self/task", "llvmpipe-"), 0) << bench::thread_names();
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value());
+  EXPECT_TRUE(h.wait_no_show());
 }
 
 }  // namespace

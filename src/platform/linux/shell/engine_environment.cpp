@@ -1,12 +1,30 @@
 #include "platform/linux/shell/engine_environment.hpp"
 
+#include <sched.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <string>
+
 namespace skydrift::linux_shell {
+namespace {
+
+bool user_set_threads = false;
+
+// The cores this process may run on (a taskset narrows them), at least one.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+}  // namespace
 
 void set_engine_environment() {
-  // Measured with the show's video on a machine without a GPU, beside the engine's default:
-  // all frames, less CPU on a busy machine, and some 30 fewer threads left after the last view.
+  user_set_threads = getenv("LP_NUM_THREADS") != nullptr;
+  // Without a GPU each pool of Mesa's llvmpipe starts one thread per core, and the pool GDK makes
+  // with the display lives as long as the app: some 30 threads that outlive every view.
   // (Turning Mesa's shader cache off as well left more private memory behind.)
   setenv("LP_NUM_THREADS", "0", 0);
   // The engine's memory-pressure watch starts with the first web view and then polls the
@@ -14,6 +32,21 @@ void set_engine_environment() {
   // open. Our web processes live for one show or while the panel is up, so between them it
   // only cost the idle app a thread, its files and its wake-ups.
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+}
+
+void set_web_process_environment() {
+  if (user_set_threads) return;
+  // Composing one frame of the show's window takes llvmpipe some 45 ms of CPU: on the drawing
+  // thread alone fewer than half of the frames reach the window, with 3 threads 9 in 10, with 4
+  // all of them. The threads end with the web process.
+  const std::string threads = std::to_string(web_process_threads());
+  // The variable exists already, so this only swaps its value: a thread GTK started that reads
+  // the environment meanwhile sees the old value or the new one.
+  setenv("LP_NUM_THREADS", threads.c_str(), 1);
+}
+
+int web_process_threads() {
+  return std::min(4, usable_cores());
 }
 
 }  // namespace skydrift::linux_shell

@@ -10,4 +10,12 @@ namespace skydrift::linux_shell {
 // thread reads the environment.
 void set_engine_environment();
 
+// Once GTK has opened the display: the web processes, which live for one show or while the panel
+// is up, get a few rasterizer threads of their own, so that a show draws every frame. The app's
+// own GL, made with the display, keeps none.
+void set_web_process_environment();
+
+// The rasterizer threads a web process gets: 4, or fewer on a machine with fewer cores.
+int web_process_threads();
+
 }  // namespace skydrift::linux_shell

@@ -99,6 +99,7 @@ std::expected<std::unique_ptr<MainLoop>, std::string> MainLoop::create() {
   // Before GTK opens the display: GDK sets GL up with it.
   set_engine_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("error while building the app");
+  set_web_process_environment();
   name_the_class();
   set_default_icon();
   std::unique_ptr<MainLoop> loop(new MainLoop());
