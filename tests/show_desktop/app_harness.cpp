@@ -236,6 +236,18 @@ std::optional<double> AppHarness::hold_video_at(const std::string& label, double
                    timeout);
 }
 
+std::optional<double> AppHarness::pause_video_once_past(const std::string& label, double seconds,
+                                                        std::chrono::milliseconds timeout) {
+  return ask_video(label,
+                   fmt::format("const hold = () => {{ if (v.currentTime < {}) return; "
+                               "v.removeEventListener('timeupdate', hold); "
+                               "v.addEventListener('pause', () => say(v.currentTime), "
+                               "{{once: true}}); v.pause(); }}; "
+                               "v.addEventListener('timeupdate', hold); hold();",
+                               seconds),
+                   timeout);
+}
+
 bool AppHarness::play_to_the_end(const std::string& label) {
   return shell_
       ->evaluate(label,

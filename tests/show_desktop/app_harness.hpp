@@ -88,6 +88,9 @@ class AppHarness {
   // Pauses the video and seeks it to `seconds`; the element's time once the seek is done.
   std::optional<double> hold_video_at(const std::string& label, double seconds,
                                       std::chrono::milliseconds timeout = kPatience);
+  // Pauses the video once it has played up to `seconds`; the element's time when paused.
+  std::optional<double> pause_video_once_past(const std::string& label, double seconds,
+                                              std::chrono::milliseconds timeout = kShowPatience);
   // Seeks a held video to just before its end and plays it, so that the show ends soon.
   bool play_to_the_end(const std::string& label);
   // The whole answer of the last media_time (time, readyState, paused, ended, error).

@@ -424,6 +424,44 @@ TEST_F(ShowDesktop, HeldFramesShowTheDesktopWhereTheVideoIsEmptyAndTheCarWhereIt
       << "no show_done; the page's video last: " << h.last_probe().dump();
 }
 
+// Played into the held frames (one still picture) rather than sought to them from the start:
+// wherever the car has flown by and gone, the desktop shows again. A view that blends each
+// frame over the last one keeps the flight's trail there, until it happens to repaint whole,
+// so the first screenshot after the pause is the one judged.
+TEST_F(ShowDesktop, HeldFramesReachedByPlayingKeepNothingOfTheFlight) {
+  AppHarness& h = harness();
+  ASSERT_GT(held_frame().width, 0u);
+  constexpr double kIntoTheHeld = 0.007 + 650 / 60.0;
+  constexpr double kLastHeld = 720 / 60.0;
+
+  auto before = h.facts().screenshot(kPlanned);
+  ASSERT_TRUE(before.has_value()) << before.error();
+
+  const std::size_t mark = h.mark();
+  auto playing = play_now_and_wait_shown();
+  ASSERT_TRUE(playing.has_value());
+  ASSERT_TRUE(h.wait_for_show_event(mark, playing->id, "first_frame").has_value());
+  const auto paused = h.pause_video_once_past(playing->label, kIntoTheHeld);
+  ASSERT_TRUE(paused.has_value()) << "the video was not paused: " << h.last_probe().dump();
+  ASSERT_LT(*paused, kLastHeld) << "paused after the held frames";
+  auto during = h.facts().screenshot(kPlanned);
+  ASSERT_TRUE(during.has_value()) << during.error();
+  const Match m = match_held_frame(held_frame(), *before, *during);
+  EXPECT_TRUE(h.play_to_the_end(playing->label));
+  std::string listed;
+  for (const auto& miss : m.misses) listed += "\n  " + miss;
+  ASSERT_GE(m.empty, 3000) << "too few empty points in the held frame";
+  EXPECT_GE(m.empty_ok, m.empty * 99 / 100) << m.empty_ok << " of " << m.empty << listed;
+  EXPECT_GE(m.opaque_ok, m.opaque * 95 / 100) << m.opaque_ok << " of " << m.opaque << listed;
+  std::printf(
+      "held frame after the flight, paused at %.3f s: %d of %d empty points show what "
+      "lies under the show, %d of %d opaque points show the car\n",
+      *paused, m.empty_ok, m.empty, m.opaque_ok, m.opaque);
+
+  EXPECT_TRUE(h.wait_for_show_done(mark, playing->id).has_value())
+      << "no show_done; the page's video last: " << h.last_probe().dump();
+}
+
 TEST_F(ShowDesktop, EndsByShowDoneAndNoWebEngineProcessStays) {
   AppHarness& h = harness();
   ASSERT_TRUE(eventually([] { return web_engine_processes().empty(); }))
