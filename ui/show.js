@@ -26,6 +26,15 @@
   // stream a few ms short of the declared length and then never fire 'ended'.
   const END_SLACK_S = 2 / 60;
   const STALL_CHECK_MS = 250;
+  // The box of the visible pixels of each of the video's frames (scripts/car-boxes writes it).
+  // The video is clipped to the boxes of the frames around the one playing, so that the engine
+  // composes only that part of the window on each frame. The clip also covers a frame behind,
+  // three ahead and a margin (a share of the window): a frame callback may run a frame or two
+  // apart from the frame composed.
+  const BOXES = 'show/fly-2016.boxes.json';
+  const CLIP_BEHIND = 1;
+  const CLIP_AHEAD = 3;
+  const CLIP_MARGIN = 0.02;
 
   const params = new URLSearchParams(location.search);
   const id = Number(params.get('id') ?? 0);
@@ -57,6 +66,7 @@
   let bytes = 0;
   let loaded = false;
   let starting = false;
+  let boxes = null; // the boxes, once they are known to be this video's
 
   const messageOf = (e) => (e && e.message !== undefined ? e.message : String(e));
   const addError = (prefix, e) => errors.push(prefix + messageOf(e));
@@ -150,6 +160,7 @@
   }
 
   function onFrame(now, meta) {
+    clipTo(meta.mediaTime);
     frames.push([now, meta.mediaTime, meta.presentedFrames]);
     if (selftest && typeof v.getVideoPlaybackQuality === 'function') {
       quality = v.getVideoPlaybackQuality();
@@ -162,6 +173,44 @@
       capturePause(meta.mediaTime, frames.length - 1);
     }
     if (!done) v.requestVideoFrameCallback(onFrame);
+  }
+
+  // Clips the video to the boxes around the frame at `mediaTime`, in the window's CSS px (the
+  // picture fits the window, centred, on its bottom edge). Without this video's boxes, nothing.
+  function clipTo(mediaTime) {
+    if (!boxes || v.videoWidth !== boxes.width || v.videoHeight !== boxes.height) return;
+    const list = boxes.boxes;
+    const i = Math.round(mediaTime * boxes.fps);
+    let [x0, y0, x1, y1] = [Infinity, Infinity, -Infinity, -Infinity];
+    for (let k = i - CLIP_BEHIND; k <= i + CLIP_AHEAD; k++) {
+      const b = list[Math.max(0, Math.min(list.length - 1, k))];
+      if (!b) continue;
+      [x0, y0, x1, y1] = [Math.min(x0, b[0]), Math.min(y0, b[1]), Math.max(x1, b[2]), Math.max(y1, b[3])];
+    }
+    if (x0 > x1) return;
+    const cw = window.innerWidth;
+    const ch = window.innerHeight;
+    const s = Math.min(cw / v.videoWidth, ch / v.videoHeight);
+    const dx = (cw - v.videoWidth * s) / 2;
+    const dy = ch - v.videoHeight * s;
+    const left = Math.max(0, Math.floor(dx + x0 * s - CLIP_MARGIN * cw));
+    const top = Math.max(0, Math.floor(dy + y0 * s - CLIP_MARGIN * ch));
+    const right = Math.min(cw, Math.ceil(dx + x1 * s + CLIP_MARGIN * cw));
+    const bottom = Math.min(ch, Math.ceil(dy + y1 * s + CLIP_MARGIN * ch));
+    const clip = `rect(${top}px, ${right}px, ${bottom}px, ${left}px)`;
+    if (v.style.clip !== clip) v.style.clip = clip;
+  }
+
+  // The boxes file, or null when it cannot be had or is not for a video of `size` bytes.
+  async function boxesFor(loading, size) {
+    try {
+      const r = await loading;
+      if (!r.ok) return null;
+      const b = await r.json();
+      return b && b.bytes === size && Array.isArray(b.boxes) && b.fps > 0 ? b : null;
+    } catch {
+      return null;
+    }
   }
 
   function capturePause(mediaTime, frameIndex) {
@@ -370,11 +419,17 @@
   }
 
   async function main() {
+    const boxesLoading = fetch(BOXES);
+    boxesLoading.catch(() => {});
     const r = await fetch(VIDEO);
     if (!r.ok) throw new Error(`fetch ${VIDEO}: ${r.status}`);
     const blob = await r.blob();
     bytes = blob.size;
     at.fetched = performance.now();
+    boxes = await boxesFor(boxesLoading, bytes);
+    // The first frame stands in the window made ahead before go, and a seek shows another.
+    v.addEventListener('loadeddata', () => clipTo(v.currentTime));
+    v.addEventListener('seeked', () => clipTo(v.currentTime));
     // WebKitGTK's player breaks off large blob: URLs a second or so in; a data: URL of the
     // same bytes in memory plays whole.
     v.src = await dataUrlOf(blob);

@@ -4,6 +4,8 @@
 
 const { test, before, after, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { startServer, launchBrowser, fixture, calls, waitForCall } = require('./support');
 
 const SHORT = fixture('short.webm'); // 1.5 s, 98 x 66
@@ -29,6 +31,7 @@ after(async () => {
 beforeEach(async () => {
   server.video = SHORT;
   server.videoDelayMs = 0;
+  server.boxes = null;
   context = await browser.newContext({ viewport: { width: 400, height: 300 } });
   page = await context.newPage();
   outside = [];
@@ -482,4 +485,80 @@ test('a self-test show: the pause mask and the report object', { timeout: 120000
     'verdict: PLAYED (the page played it unmuted and its level was above zero; whether the speakers were on is for the ear)',
   );
   assert.deepEqual(outside, []);
+});
+
+// Boxes for the short stand-in (98 x 66, 30 fps): frame i's visible pixels at x = i..i+20,
+// y = 10..30, so the box moves one video pixel a frame.
+const shortBoxes = (bytes = SHORT.length) =>
+  Buffer.from(
+    JSON.stringify({
+      bytes,
+      width: 98,
+      height: 66,
+      fps: 30,
+      boxes: Array.from({ length: 45 }, (_, i) => [i, 10, i + 20, 30]),
+    }),
+  );
+
+// The page's clip as [top, right, bottom, left] CSS px, or null without one.
+const clipOf = async () => {
+  const clip = await video('v.style.clip');
+  const m = /^rect\((\d+)px,? (\d+)px,? (\d+)px,? (\d+)px\)$/.exec(clip);
+  return m ? m.slice(1).map(Number) : null;
+};
+
+// A window made ahead, loaded and held at `seconds`: the frame's index and the page's clip.
+async function clipWhenHeldAt(seconds) {
+  await video(`new Promise((resolve) => { v.addEventListener('seeked', resolve, { once: true }); v.currentTime = ${seconds}; })`);
+  return { frame: Math.round((await video('v.currentTime')) * 30), clip: await clipOf() };
+}
+
+test("with the video's boxes the page clips it to the car's box, wherever the frame shown puts it", async () => {
+  server.boxes = shortBoxes();
+  await open('id=3&selftest=0&ready=1&muted=1');
+  await waitForCall(page, 'show_event');
+  // 400 x 300 window: the picture is 400 x 269.4 CSS px, 4.08 px per video pixel, on the bottom.
+  const scale = 400 / 98;
+  const top = 300 - 66 * scale;
+  const held = [];
+  for (const seconds of [0.3, 1.0]) {
+    const { frame, clip } = await clipWhenHeldAt(seconds);
+    assert.ok(clip, `no clip at ${seconds} s`);
+    const [t, r, b, l] = clip;
+    // The frame's box is inside the clip, and the clip leaves most of the window out.
+    assert.ok(l <= frame * scale && r >= (frame + 20) * scale, `frame ${frame}: x ${l}..${r}`);
+    assert.ok(t <= top + 10 * scale && b >= top + 30 * scale, `frame ${frame}: y ${t}..${b}`);
+    assert.ok((r - l) * (b - t) < (400 * 300) / 4, `frame ${frame}: clip ${clip}`);
+    held.push({ frame, left: l });
+  }
+  // Some 21 frames later the box stands 21 video pixels (86 CSS px) further right.
+  const moved = held[1].left - held[0].left;
+  const expected = (held[1].frame - held[0].frame) * scale;
+  assert.ok(Math.abs(moved - expected) <= 2, `moved ${moved} px for ${expected}`);
+  await page.evaluate('window.go()');
+  const recorded = await waitForCall(page, 'show_done');
+  assert.deepEqual(recorded.at(-1), ['show_done', { id: 3, lines: {}, errors: [] }]);
+});
+
+for (const [name, boxes] of [
+  ['boxes of another file', () => shortBoxes(SHORT.length + 1)],
+  ['no boxes file', () => 404],
+]) {
+  test(`with ${name} the video is not clipped and plays as ever`, async () => {
+    server.boxes = boxes();
+    await open('id=4&selftest=0&ready=1&muted=1');
+    await waitForCall(page, 'show_event');
+    assert.equal((await clipWhenHeldAt(0.5)).clip, null);
+    await page.evaluate('window.go()');
+    const recorded = await waitForCall(page, 'show_done');
+    assert.equal(await clipOf(), null);
+    assert.deepEqual(recorded.at(-1), ['show_done', { id: 4, lines: {}, errors: [] }]);
+  });
+}
+
+test("the boxes file is the show video's: made from its bytes, one box for each frame", () => {
+  const ui = path.join(__dirname, '../../ui/show');
+  const boxes = JSON.parse(fs.readFileSync(path.join(ui, 'fly-2016.boxes.json')));
+  assert.equal(boxes.bytes, fs.statSync(path.join(ui, 'fly-2016.webm')).size, 'rerun scripts/car-boxes');
+  assert.deepEqual([boxes.width, boxes.height, boxes.fps, boxes.boxes.length], [2016, 1310, 60, 797]);
 });

@@ -10,6 +10,7 @@ const { chromium } = require('playwright-core');
 const UI_DIR = path.resolve(process.env.SKYDRIFT_UI_DIR || path.join(__dirname, '../../ui'));
 const FIXTURES = path.join(__dirname, 'fixtures');
 const VIDEO_PATH = '/show/fly-2016.webm';
+const BOXES_PATH = '/show/fly-2016.boxes.json';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -24,11 +25,14 @@ const TYPES = {
 const fixture = (name) => fs.readFileSync(path.join(FIXTURES, name));
 
 // Serves ui/ read-only. `video` is what show/fly-2016.webm answers: a Buffer, or a number for an
-// error status; `videoDelayMs` holds that answer back. `requests` lists every path asked for.
+// error status; `videoDelayMs` holds that answer back. `boxes`, when set, is what
+// show/fly-2016.boxes.json answers in the same way (else ui/'s file for the real video).
+// `requests` lists every path asked for.
 async function startServer() {
   const server = {
     video: null,
     videoDelayMs: 0,
+    boxes: null,
     requests: [],
   };
   const httpServer = http.createServer((req, res) => {
@@ -47,6 +51,11 @@ async function startServer() {
         else answer(typeof video === 'number' ? video : 404, 'text/plain', Buffer.from('no video'));
       }, server.videoDelayMs);
       return undefined;
+    }
+    if (name === BOXES_PATH && server.boxes !== null) {
+      const { boxes } = server;
+      if (Buffer.isBuffer(boxes)) return answer(200, TYPES['.json'], boxes);
+      return answer(boxes, 'text/plain', Buffer.from('no boxes'));
     }
     const file = path.join(UI_DIR, path.normalize(name));
     const type = TYPES[path.extname(file)];
