@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string_view>
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
@@ -78,6 +80,18 @@ gboolean keep_open(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// Turns an engine feature on by its identifier; a version of the engine without it stays as it is.
+void enable_feature(WebKitSettings* settings, std::string_view identifier) {
+  const std::unique_ptr<WebKitFeatureList, linux_common::Releaser<webkit_feature_list_unref>> all(
+      webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(all.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(all.get(), i);
+    if (identifier == webkit_feature_get_identifier(feature)) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+}
+
 WebKitSettings* page_settings(bool page_console, bool overlay) {
   WebKitSettings* settings = webkit_settings_new();
   // A managed window's page (the panel) is drawn in software: without a GPU the composited
@@ -89,6 +103,11 @@ WebKitSettings* page_settings(bool page_console, bool overlay) {
   if (!overlay) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  } else {
+    // Each frame the compositor redraws only what changed. Without a GPU a frame of the whole
+    // window costs some 40 ms of CPU; the show page clips its video to the car's box, and then
+    // a frame costs about a third of that and every frame is drawn.
+    enable_feature(settings, "UseDamagingInformationForCompositing");
   }
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
