@@ -36,9 +36,9 @@ void set_engine_environment() {
 
 void set_web_process_environment() {
   if (user_set_threads) return;
-  // Composing one frame of the show's window takes llvmpipe some 45 ms of CPU: on the drawing
-  // thread alone fewer than half of the frames reach the window, with 3 threads 9 in 10, with 4
-  // all of them. The threads end with the web process.
+  // On the drawing thread alone a show misses frames: 777 of 797 reach the window with the clip
+  // to the car (p99 interval 24 ms), fewer than half without it; with 4 threads all of them, for
+  // some 15 % more CPU. The threads end with the web process.
   const std::string threads = std::to_string(web_process_threads());
   // The variable exists already, so this only swaps its value: a thread GTK started that reads
   // the environment meanwhile sees the old value or the new one.
