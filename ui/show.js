@@ -177,6 +177,8 @@
 
   // Clips the video to the boxes around the frame at `mediaTime`, in the window's CSS px (the
   // picture fits the window, centred, on its bottom edge). Without this video's boxes, nothing.
+  // The old `clip` property, as the engine clips with a rectangle; `clip-path` has it mask the
+  // video's layer, which costs more than drawing the whole window.
   function clipTo(mediaTime) {
     if (!boxes || v.videoWidth !== boxes.width || v.videoHeight !== boxes.height) return;
     const list = boxes.boxes;
