@@ -26,7 +26,7 @@
   // stream a few ms short of the declared length and then never fire 'ended'.
   const END_SLACK_S = 2 / 60;
   const STALL_CHECK_MS = 250;
-  // The box of the visible pixels of each of the video's frames (scripts/car-boxes writes it).
+  // The box of the visible pixels of each of the video's frames (tools/car-boxes.py writes it).
   // The video is clipped to the boxes of the frames around the one playing, so that the engine
   // composes only that part of the window on each frame. The clip also covers a frame behind,
   // three ahead and a margin (a share of the window): a frame callback may run a frame or two

@@ -559,6 +559,6 @@ for (const [name, boxes] of [
 test("the boxes file is the show video's: made from its bytes, one box for each frame", () => {
   const ui = path.join(__dirname, '../../ui/show');
   const boxes = JSON.parse(fs.readFileSync(path.join(ui, 'fly-2016.boxes.json')));
-  assert.equal(boxes.bytes, fs.statSync(path.join(ui, 'fly-2016.webm')).size, 'rerun scripts/car-boxes');
+  assert.equal(boxes.bytes, fs.statSync(path.join(ui, 'fly-2016.webm')).size, 'rerun tools/car-boxes.py');
   assert.deepEqual([boxes.width, boxes.height, boxes.fps, boxes.boxes.length], [2016, 1310, 60, 797]);
 });

@@ -4,7 +4,7 @@
 The show page clips the video to the box of the frames around the one playing, so that the
 engine composes only that part of the window each frame. The page uses the boxes only when the
 video it fetched has the size in bytes recorded here; rerun this after changing the video.
-  scripts/car-boxes [VIDEO [OUT]]   (ui/show/fly-2016.webm, ui/show/fly-2016.boxes.json)
+  /usr/bin/python3 tools/car-boxes.py [VIDEO [OUT]]   (ui/show/fly-2016.webm, ui/show/fly-2016.boxes.json)
 """
 import json
 import os
