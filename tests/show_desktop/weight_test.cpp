@@ -95,10 +95,7 @@ TEST_F(ShowDesktop, TheShowsWebProcessRasterizesOnThreadsOfItsOwnAndTheAppOnNone
   int web = 0;
   std::istringstream children(bench::child_pids());
   for (int pid = 0; children >> pid;) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "WebKitWebProces") web = pid;
+    if (bench::thread_name("/proc/" + std::to_string(pid) + "/") == "WebKitWebProces") web = pid;
   }
   ASSERT_GT(web, 0) << "no web process below the app during the show";
   const int threads = linux_shell::web_process_threads();
