@@ -114,12 +114,10 @@ def held():
           f"frames {HOLD_FIRST - 1} and {HOLD_LAST + 1} are not part of the hold")
 
 
-def gst_end(chain):
-    """pts + duration of a fakesink chain line, in seconds."""
-    def seconds(field):
-        m = re.search(field + r": (\d+):(\d+):(\d+\.\d+)", chain)
-        return int(m[1]) * 3600 + int(m[2]) * 60 + float(m[3]) if m else 0.0
-    return seconds("pts") + seconds("duration")
+def gst_seconds(text):
+    """H:MM:SS.nnnnnnnnn as seconds."""
+    h, m, sec = text.split(":")
+    return int(h) * 3600 + int(m) * 60 + float(sec)
 
 
 def gstreamer():
@@ -127,9 +125,12 @@ def gstreamer():
     # that pairs each picture with its alpha frame; ffmpeg taking the file says nothing of them.
     out = subprocess.run(["gst-launch-1.0", "-v", "filesrc", f"location={VIDEO}", "!",
                           "matroskademux", "!", "vp9parse", "!", "vp9alphadecodebin", "!",
-                          "fakesink", "silent=false"], capture_output=True, text=True)
+                          "fakesink"], capture_output=True, text=True,
+                         env={**os.environ, "GST_DEBUG": "basesink:6", "GST_DEBUG_NO_COLOR": "1"})
     lines = out.stdout.splitlines()
-    frames = sum(1 for line in lines if "fakesink0: last-message = chain" in line)
+    # The sink's own count, which it logs when it stops.
+    rendered = re.findall(r"<fakesink0> rendered: (\d+)", out.stderr)
+    frames = int(rendered[-1]) if rendered else 0
     caps = [line for line in lines if "fakesink0.GstPad:sink: caps" in line]
     check(out.returncode == 0 and "Got EOS" in out.stdout,
           f"GStreamer plays the file to its end (exit {out.returncode})")
@@ -144,15 +145,18 @@ def gstreamer():
     # encoder's delay and padding): both at the declared length.
     declared = float(json.loads(run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
                                      "-of", "json", VIDEO]))["format"]["duration"])
-    out = subprocess.run(["gst-launch-1.0", "-v", "filesrc", f"location={VIDEO}", "!",
+    # Each sink logs the times of every buffer it renders, from its own thread as it goes. (The
+    # "last-message" notifications of -v are read later, so some are lost or come twice: the
+    # last buffer's can be missing.)
+    out = subprocess.run(["gst-launch-1.0", "-q", "filesrc", f"location={VIDEO}", "!",
                           "matroskademux", "name=d", "d.video_0", "!", "queue", "!", "fakesink",
-                          "name=pictures", "silent=false", "d.audio_0", "!", "queue", "!",
-                          "opusparse", "!", "opusdec", "!", "fakesink", "name=sound",
-                          "silent=false"], capture_output=True, text=True)
+                          "name=pictures", "d.audio_0", "!", "queue", "!", "opusparse", "!",
+                          "opusdec", "!", "fakesink", "name=sound"], capture_output=True,
+                         text=True, env={**os.environ, "GST_DEBUG": "basesink:6",
+                                         "GST_DEBUG_NO_COLOR": "1"})
     for name, sink in (("pictures end", "pictures"), ("sound ends", "sound")):
-        chains = [line for line in out.stdout.splitlines()
-                  if f"{sink}: last-message = chain" in line]
-        end = gst_end(chains[-1]) if chains else 0.0
+        ends = re.findall(rf"<{sink}> got times start: [\d:.]+, end: ([\d:.]+)", out.stderr)
+        end = max(map(gst_seconds, ends)) if ends else 0.0
         check(out.returncode == 0 and abs(end - declared) < 0.0015,
               f"in GStreamer the {name} at the declared {declared:.3f} s ({end:.4f} s)")
 
