@@ -123,15 +123,17 @@ def gst_seconds(text):
 def gstreamer():
     # The elements WebKitGTK plays the video with: its demuxer, the VP9 parser and the decoder
     # that pairs each picture with its alpha frame; ffmpeg taking the file says nothing of them.
-    out = subprocess.run(["gst-launch-1.0", "-v", "filesrc", f"location={VIDEO}", "!",
+    out = subprocess.run(["gst-launch-1.0", "filesrc", f"location={VIDEO}", "!",
                           "matroskademux", "!", "vp9parse", "!", "vp9alphadecodebin", "!",
                           "fakesink"], capture_output=True, text=True,
                          env={**os.environ, "GST_DEBUG": "basesink:6", "GST_DEBUG_NO_COLOR": "1"})
-    lines = out.stdout.splitlines()
     # The sink's own count, which it logs when it stops.
     rendered = re.findall(r"<fakesink0> rendered: (\d+)", out.stderr)
     frames = int(rendered[-1]) if rendered else 0
-    caps = [line for line in lines if "fakesink0.GstPad:sink: caps" in line]
+    # The caps the sink was given, from its own log too: -v's notification of them is read
+    # late and is sometimes lost.
+    caps = [re.sub(r"\\(.)", r"\1", line) for line in out.stderr.splitlines()
+            if "<fakesink0> received event" in line and "caps event" in line]
     check(out.returncode == 0 and "Got EOS" in out.stdout,
           f"GStreamer plays the file to its end (exit {out.returncode})")
     problems = [line for line in out.stdout.splitlines() + out.stderr.splitlines()
