@@ -1,9 +1,11 @@
 // The self-test's worker: it waits for the web engine to unload, measures the idle app, plays
 // one show the way the schedule plays one (the window made 3 s ahead of a moment 4 s away,
-// then told to go at the moment), and writes the report the show's end built.
+// then told to go ahead of the moment by the schedule's go-to-first-frame lead), and writes the
+// report the show's end built.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <skydrift/schedule/driver.hpp>
 #include <utility>
 
 #include "modes/report_file.hpp"
@@ -172,14 +174,19 @@ void Shows::play_self_test_show(std::uint64_t id, std::vector<std::string> pre_s
     }
   }
 
+  // Told to go as the schedule's driver tells its shows: ahead by the lead it would use now.
+  const auto [learnt, shows_measured] = go_lead_and_shows();
+  const double lead = schedule::lead_used(learnt);
   const double ahead = moment - hooks_.wall_clock();
-  if (ahead > 0) hooks_.sleep(std::chrono::duration<double>(ahead));
+  if (const double wait = ahead - lead; wait > 0) hooks_.sleep(std::chrono::duration<double>(wait));
   {
     std::lock_guard lock(mutex_);
     if (current_ && current_->id == id) {
       const auto now = ShowClock::now();
       current_->started = now;
       current_->go_at = now;
+      current_->go_lead = lead;
+      current_->go_lead_shows = shows_measured;
       current_->events.push_back(
           fmt::format("the window was ready {:.2f} s before the moment", ahead));
     }

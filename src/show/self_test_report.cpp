@@ -153,6 +153,14 @@ std::string self_test_report(const SelfTestReportInput& in) {
   } else {
     out.emplace_back("first frame against the moment: no frame came");
   }
+  if (show.go_lead) {
+    out.push_back(fmt::format(
+        "told to go {:.0f} ms before the moment, the schedule's lead (go to first frame: {})",
+        *show.go_lead * 1000,
+        show.go_lead_shows == 0
+            ? std::string("assumed, no show of the schedule measured yet")
+            : fmt::format("the median of the last {} shows of the schedule", show.go_lead_shows)));
+  }
 
   out.emplace_back();
   out.emplace_back("[panel]");

@@ -97,6 +97,8 @@ class Shows {
   // median of the last shows of the schedule (kAssumedGoLead before the first). The schedule
   // plays that much before a moment, so the first frame lands on it.
   double go_lead() const;
+  // The same, with the number of shows it is the median of (0: kAssumedGoLead).
+  std::pair<double, std::size_t> go_lead_and_shows() const;
 
   // The shell-event callback (main thread): puts the shown window back over the taskbar.
   void on_shell_event(std::uint32_t event);

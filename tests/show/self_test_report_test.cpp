@@ -103,6 +103,21 @@ TEST(SelfTestReport, NoPanelNoFirstFrameNoMaskAndALongLog) {
   EXPECT_EQ(self_test_report(in), fixture("report_bare.txt"));
 }
 
+TEST(SelfTestReport, TheWindowIsColdOnlyWhenTheAppRanAlone) {
+  const std::pair<std::size_t, const char*> cases[] = {{0, "cold: WebView2 was not running"},
+                                                       {1, "cold: WebView2 was not running"},
+                                                       {2, "WebView2 was running"},
+                                                       {3, "WebView2 was running"}};
+  for (const auto& [processes, words] : cases) {
+    SelfTestReportInput in = common();
+    in.web_engine_version = "2.50.4";
+    in.show.app_processes_at_start = processes;
+    EXPECT_NE(self_test_report(in).find(fmt::format("\nwindow made - ({}), the page ready", words)),
+              std::string::npos)
+        << processes << " processes";
+  }
+}
+
 TEST(SelfTestReport, TheFileHasCrLfLineEnds) {
   SelfTestReportInput in = common();
   in.web_engine_version = "2.50.4";
