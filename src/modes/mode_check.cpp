@@ -55,7 +55,8 @@ void ModeCheck::run() {
                       schedule::time_with_millis_text(t, offset));
   for (const auto& line : result.lines) text += line + "\n";
   hooks_.log(fmt::format("mode check: {}", result.ok ? "all OK" : "SOMETHING IS WRONG"));
-  write_and_open(hooks_.desktop_folder(), hooks_.temp_folder(), kModeCheckFile, text, hooks_.open);
+  write_and_open(hooks_.desktop_folder(), hooks_.temp_folder(), kModeCheckFile, text, hooks_.open,
+                 hooks_.log);
   running_.store(false);
 }
 

@@ -112,8 +112,10 @@ void Shows::self_test() {
     if (report_) text = std::move(*report_);
     report_.reset();
   }
-  write_and_open(facts_.desktop_folder(), facts_.temp_folder(), kReportFile, text,
-                 [this](const std::string& path) { (void)facts_.open_with_shell(path); });
+  write_and_open(
+      facts_.desktop_folder(), facts_.temp_folder(), kReportFile, text,
+      [this](const std::string& path) { (void)facts_.open_with_shell(path); },
+      [this](const std::string& line) { log("self-test: " + line); });
   selftest_running_.store(false);
 }
 

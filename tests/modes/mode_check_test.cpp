@@ -59,6 +59,28 @@ TEST(ReportFile, NoDesktopOrOneThatCannotBeWrittenFallsBackToTheTemporaryFolder)
   }
 }
 
+TEST(ReportFile, AFileThatMissesTheDesktopIsLoggedWithWhereAndWhy) {
+  Folder folder;
+  const std::string temp = folder.path / "temp";
+  const std::string missing = folder.path / "no such folder";
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "no Desktop folder was found"},
+      {missing,
+       "the Desktop could not be written (" + missing + "/r.txt: No such file or directory)"}};
+  for (const auto& [desktop, why] : cases) {
+    std::vector<std::string> log;
+    write_and_open(
+        desktop, temp, "r.txt", "x\n", [](const std::string&) {},
+        [&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(log, std::vector<std::string>{"r.txt went to " + temp + "/r.txt: " + why});
+  }
+  std::vector<std::string> log;
+  write_and_open((folder.path / "desktop").string(), temp, "r.txt", "x\n",
+                 [](const std::string&) {},
+                 [&log](const std::string& line) { log.push_back(line); });
+  EXPECT_TRUE(log.empty()) << "on the Desktop: nothing to say";
+}
+
 TEST(ReportFile, AFailedWriteOpensNothing) {
   Folder folder;
   int opened = 0;
