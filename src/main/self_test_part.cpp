@@ -44,6 +44,7 @@ PanelReportFacts panel_facts(App& app, Panel& panel) {
   facts.apps_theme_dark = app.ports().facts.apps_theme_dark();
   const auto present = app.ports().login_item.is_enabled();
   facts.login_item_present = present && *present;
+  facts.login_item_place = app.ports().login_item.place();
   return facts;
 }
 
@@ -76,6 +77,7 @@ std::vector<std::string> app_schedule_lines(App& app) {
   facts.first_frames = first_frames().values();
   facts.event_summary = event_counts().summary();
   facts.notification_state = app.ports().facts.notification_state();
+  if (app.parts().report_words) facts.words = app.parts().report_words;
   return schedule_lines(facts);
 }
 

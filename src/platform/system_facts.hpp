@@ -92,6 +92,9 @@ class SystemFacts {
     (void)window;
     return 0;
   }
+  // The compositing manager that blends windows with the desktop, as the transparency check
+  // names it ("none: ..." when there is none); none where the platform does not say.
+  virtual std::optional<std::string> compositor() { return std::nullopt; }
   virtual bool taskbar_above(NativeWindow window) = 0;
   virtual bool put_back_over_taskbar(NativeWindow window) = 0;  // whether it was above
   // The callback is set once for the process (later calls keep the first) and receives the

@@ -76,13 +76,15 @@ std::vector<std::string> Shows::idle_lines() {
   std::string gone = "- (no window since the launch)";
   if (const auto at = last_web_window_gone())
     gone = fmt::format("{:.1f} s", seconds_between(*at, t0));
+  const std::string_view engine = words().web_engine;
   std::vector<std::string> lines;
   lines.push_back(fmt::format(
       "processes of the app: {} when the self-test began, {} after waiting {:.1f} s ({}); the "
-      "last WebView2 window had gone {} before the self-test began",
+      "last {} window had gone {} before the self-test began",
       first, second, waited,
-      second < 2 ? "WebView2 exited: only the app is left" : "WebView2 still running after 30 s",
-      gone));
+      second < 2 ? fmt::format("{} exited: only the app is left", engine)
+                 : fmt::format("{} still running after 30 s", engine),
+      engine, gone));
 
   const CpuSample before = facts_.cpu_sample();
   hooks_.sleep(std::chrono::duration<double>(kIdleSeconds));
@@ -91,9 +93,10 @@ std::vector<std::string> Shows::idle_lines() {
   lines.push_back(fmt::format(
       "{}: memory {:.1f} MB private, {:.1f} MB working set ({} processes); CPU over {} s "
       "{:.2f}% of one core",
-      "idle, the panel closed, no window, WebView2 unloaded", megabytes(memory.private_bytes),
-      megabytes(memory.working_set_bytes), std::max(memory.processes, after.processes),
-      kIdleSeconds, cpu_percent_of_one_core(before, after)));
+      fmt::format("idle, the panel closed, no window, {} unloaded", engine),
+      megabytes(memory.private_bytes), megabytes(memory.working_set_bytes),
+      std::max(memory.processes, after.processes), kIdleSeconds,
+      cpu_percent_of_one_core(before, after)));
   return lines;
 }
 
@@ -206,6 +209,7 @@ void Shows::play_self_test_show(std::uint64_t id, std::vector<std::string> pre_s
 std::string Shows::self_test_text(const Show& show, const Json& lines,
                                   const std::vector<std::string>& errors) {
   SelfTestReportInput input;
+  input.words = &words();
   input.web_engine_version = shell_.web_engine_version();
   input.windows_version = facts_.windows_version_text();
   input.show = show;

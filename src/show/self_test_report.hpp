@@ -11,6 +11,7 @@
 
 #include "platform/system_facts.hpp"
 #include "show/show_record.hpp"
+#include "sys/report_words.hpp"
 
 namespace skydrift {
 
@@ -38,7 +39,8 @@ struct PanelReportFacts {
   bool muted = false;
   bool open_at_login = false;
   bool login_item_present = false;
-  nlohmann::json layout;  // null: no line
+  std::string login_item_place;  // where the platform keeps the login item; may be empty
+  nlohmann::json layout;         // null: no line
   std::string last_place;
   std::vector<PanelOpenFacts> records;
 };
@@ -51,6 +53,8 @@ struct TrayReportFacts {
 };
 
 struct SelfTestReportInput {
+  // The words naming the system's facilities; the layout is the report's.
+  const ReportWords* words = &windows_report_words();
   std::string build_identity;
   std::string windows_version;
   std::expected<std::string, std::string> web_engine_version;

@@ -56,6 +56,10 @@ void Shows::log(std::string line) const {
   hooks_.log(std::move(line));
 }
 
+const ReportWords& Shows::words() const {
+  return hooks_.words ? *hooks_.words : windows_report_words();
+}
+
 bool Shows::is_busy() const {
   if (selftest_running_.load()) return true;
   std::lock_guard lock(mutex_);

@@ -213,5 +213,28 @@ TEST(ScheduleLines, StatusCountersFirstFramesEventsAndNotificationState) {
             "schedule's shows when quiet: no");
 }
 
+TEST(ScheduleLines, OnLinuxTheyNameDoNotDisturbAndTheSystemsEvents) {
+  ScheduleFacts facts;
+  facts.words = &linux_report_words();
+  facts.driver_status = std::vector<std::string>{"status 1", "status 2", "status 3", "status 4"};
+  facts.event_summary = "sleep 1, wake 1";
+  facts.notification_state = 2;
+  auto lines = schedule_lines(facts);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4],
+            "shows of the schedule: played 0, skipped (a show on) 0, skipped (do not disturb) 0, "
+            "not played (found late, an unannounced sleep) 0");
+  EXPECT_EQ(lines[6],
+            "the system's events (logind, the screensaver service, X11, the clock): sleep 1, wake "
+            "1");
+  EXPECT_EQ(lines[7],
+            "the desktop now: notification state 2 (do not disturb: the notification service "
+            "holds notifications back); skip the schedule's shows when quiet: no");
+  facts.notification_state = 5;
+  EXPECT_EQ(schedule_lines(facts)[7],
+            "the desktop now: notification state 5 (accepts notifications); skip the schedule's "
+            "shows when quiet: no");
+}
+
 }  // namespace
 }  // namespace skydrift

@@ -273,13 +273,40 @@ TEST(TransparencyCheck, FirstCaseThatAppliesAndTheLastLine) {
        "TRANSPARENT (empty places 100.0% the desktop, the car 100.0% drawn over it)", 4},
   };
   for (const auto& c : cases) {
-    TransparencyInput in{c.used, place, 11.2, 17.6, c.before, c.pause, mask, kCols, kRows};
+    TransparencyInput in{c.used,      place, 11.2,  17.6,  c.before,
+                         c.pause,     mask,  kCols, kRows, &windows_report_words(),
+                         std::nullopt};
     const auto result = transparency_check(in);
     EXPECT_EQ(result.verdict, c.verdict) << c.what;
     ASSERT_EQ(result.lines.size(), c.lines) << c.what;
     EXPECT_EQ(result.lines.front(), first) << c.what;
     EXPECT_EQ(result.lines.back(), "verdict: " + c.verdict) << c.what;
   }
+}
+
+TEST(TransparencyCheck, OnLinuxTheLinesNameXGetImageAndTheCompositor) {
+  const Rect place{100, 50, kW, kH};
+  const std::string mask = rows_of("000222", kRows);
+  TransparencyInput in{place,
+                       place,
+                       11.2,
+                       17.6,
+                       filled(kDesk),
+                       filled(kDesk),
+                       mask,
+                       kCols,
+                       kRows,
+                       &linux_report_words(),
+                       "xcompmgr (the owner of _NET_WM_CM_S0)"};
+  const auto result = transparency_check(in);
+  ASSERT_EQ(result.lines.size(), 5u);
+  EXPECT_EQ(result.lines[0],
+            "screenshots: XGetImage of the root window, the area of the window's 24x100 px, before "
+            "the show and at 11.200 s (18 ms)");
+  EXPECT_EQ(result.lines[1], "compositor: xcompmgr (the owner of _NET_WM_CM_S0)");
+  EXPECT_EQ(result.verdict,
+            "CAR NOT SEEN (0.0% of the car differs): the window is invisible, or XGetImage does "
+            "not see it");
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ std::optional<Rect> LinuxSystemFacts::tray_area_rect() {
   return facts::tray_area_rect();
 }
 
+std::optional<std::string> LinuxSystemFacts::compositor() {
+  return facts::compositor_text(facts::compositor_owner());
+}
+
 std::uint32_t LinuxSystemFacts::ex_style(NativeWindow window) {
   return facts::ex_style(window);
 }

@@ -27,6 +27,7 @@ class LinuxSystemFacts final : public SystemFacts {
   void make_tool_window(NativeWindow window) override;
   std::optional<Rect> tray_area_rect() override;
   std::uint32_t ex_style(NativeWindow window) override;
+  std::optional<std::string> compositor() override;
   bool taskbar_above(NativeWindow window) override;
   bool put_back_over_taskbar(NativeWindow window) override;
   void install_mouse_hook(std::function<void(Point)> callback) override;
