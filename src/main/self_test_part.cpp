@@ -41,7 +41,11 @@ PanelReportFacts panel_facts(App& app, Panel& panel) {
     }
   }
   // Asked without the lock: the login item reads files of its own.
-  facts.apps_theme_dark = app.ports().facts.apps_theme_dark();
+  if (const auto dark = app.ports().facts.apps_theme()) {
+    facts.apps_theme_dark = *dark;
+  } else {
+    facts.apps_theme_unread = dark.error();
+  }
   const auto present = app.ports().login_item.is_enabled();
   facts.login_item_present = present && *present;
   facts.login_item_place = app.ports().login_item.place();

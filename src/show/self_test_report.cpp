@@ -66,8 +66,13 @@ std::string put_back_time(ShowInstant at, const std::optional<ShowInstant>& firs
 
 void panel_section(std::vector<std::string>& out, const PanelReportFacts& p,
                    const TrayReportFacts& tray, const ReportWords& words) {
-  out.push_back(fmt::format("theme: {} ({}); fonts: {}", p.apps_theme_dark ? "dark" : "light",
-                            words.app_theme, p.fonts.dump()));
+  if (p.apps_theme_unread) {
+    out.push_back(fmt::format("theme: light, the fallback: {} could not be read ({}); fonts: {}",
+                              words.app_theme, *p.apps_theme_unread, p.fonts.dump()));
+  } else {
+    out.push_back(fmt::format("theme: {} ({}); fonts: {}", p.apps_theme_dark ? "dark" : "light",
+                              words.app_theme, p.fonts.dump()));
+  }
   out.push_back(fmt::format(
       "settings: {} (mode {}, switch {}, work {} + break {}, random {}-{}, mute {}); Open at "
       "login: the switch {}, {} {}",

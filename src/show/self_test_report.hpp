@@ -31,7 +31,8 @@ struct PanelOpenFacts {
 // NOLINTNEXTLINE(bugprone-exception-escape): the json member's moves do not throw.
 struct PanelReportFacts {
   bool apps_theme_dark = false;
-  nlohmann::json fonts;  // the page's report; null when it never came
+  std::optional<std::string> apps_theme_unread;  // why it could not be read: the fallback
+  nlohmann::json fonts;                          // the page's report; null when it never came
   bool settings_kept = false;
   std::string mode;
   bool enabled = false;

@@ -139,6 +139,20 @@ TEST(SelfTestReport, OnLinuxEveryLabelNamesWhatWasMeasured) {
     EXPECT_EQ(text.find(windows_word), std::string::npos) << windows_word << " in:\n" << text;
 }
 
+TEST(SelfTestReport, AThemeThatCouldNotBeReadIsTheFallback) {
+  SelfTestReportInput in = common();
+  in.words = &linux_report_words();
+  in.web_engine_version = "2.50.4";
+  in.panel.apps_theme_unread =
+      "neither the settings portal nor GTK's settings name a colour scheme";
+  EXPECT_NE(self_test_report(in).find(
+                "\ntheme: light, the fallback: the desktop's colour scheme could not be read "
+                "(neither the settings portal nor GTK's settings name a colour scheme); fonts: "
+                "null\n"),
+            std::string::npos)
+      << self_test_report(in);
+}
+
 TEST(SelfTestReport, TheWindowIsColdOnlyWhenTheAppRanAlone) {
   const std::pair<std::size_t, const char*> cases[] = {{0, "cold: WebView2 was not running"},
                                                        {1, "cold: WebView2 was not running"},

@@ -27,6 +27,14 @@ bool LinuxSystemFacts::apps_theme_dark() {
   return facts::colour_scheme() == facts::ColourScheme::Dark;
 }
 
+std::expected<bool, std::string> LinuxSystemFacts::apps_theme() {
+  const auto scheme = facts::colour_scheme();
+  if (scheme == facts::ColourScheme::Unknown)
+    return std::unexpected(
+        std::string("neither the settings portal nor GTK's settings name a colour scheme"));
+  return scheme == facts::ColourScheme::Dark;
+}
+
 bool LinuxSystemFacts::taskbar_theme_light() {
   return facts::prefers_light();
 }

@@ -13,6 +13,7 @@ class LinuxSystemFacts final : public SystemFacts {
  public:
   std::expected<std::uint32_t, std::string> notification_state() override;
   bool apps_theme_dark() override;
+  std::expected<bool, std::string> apps_theme() override;
   bool taskbar_theme_light() override;
   std::uint32_t windows_build() override;
   std::string windows_version_text() override;
