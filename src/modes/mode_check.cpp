@@ -57,7 +57,7 @@ void ModeCheck::run() {
   for (const auto& line : result.lines) text += line + "\n";
   hooks_.log(fmt::format("mode check: {}", result.ok ? "all OK" : "SOMETHING IS WRONG"));
   write_and_open(hooks_.desktop_folder(), hooks_.temp_folder(), kModeCheckFile, text, hooks_.open,
-                 hooks_.log);
+                 [this](const std::string& line) { hooks_.log("mode check: " + line); });
   running_.store(false);
 }
 

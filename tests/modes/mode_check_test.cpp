@@ -175,6 +175,29 @@ TEST(ModeCheck, OneAtATimeThenTheFileTheLogLineAndANewCheck) {
     if (t.joinable()) t.join();
 }
 
+TEST(ModeCheck, OnLinuxWithoutADesktopFolderTheLogSaysWhereTheFileWent) {
+  Folder folder;
+  Gate gate;
+  gate.open = true;
+  std::vector<std::thread> threads;
+  ModeCheckHooks hooks = gated_hooks(gate, folder, threads);
+  hooks.desktop_folder = [] { return std::optional<std::string>(); };
+  hooks.words = &linux_report_words();
+  ModeCheck check("1.0.0 (git cb429b3, built 2026-11-10 19:57 UTC)", std::move(hooks));
+  check.start();
+  ASSERT_EQ(threads.size(), 1u);
+  threads.back().join();
+  const fs::path file = folder.path / "temp" / "Skydrift-modes.txt";
+  EXPECT_EQ(gate.opened, std::vector<std::string>{file.string()});
+  EXPECT_EQ(gate.log,
+            (std::vector<std::string>{"mode check: all OK",
+                                      "mode check: Skydrift-modes.txt went to " + file.string() +
+                                          ": no Desktop folder was found"}));
+  EXPECT_NE(read_all(file).find("\r\nsystem: Debian GNU/Linux 12, build 6.1.0; started "),
+            std::string::npos)
+      << read_all(file);
+}
+
 TEST(ScheduleLines, BeforeTheDriverExistsOneLine) {
   ScheduleFacts facts;
   facts.notification_state = 5;
