@@ -54,6 +54,7 @@ void run_linux_app(std::vector<std::string> args, LinuxAppTaps taps) {
   auto events = make_linux_event_source();
 
   AppParts parts = standin_parts();
+  parts.report_words = &linux_report_words();
   parts.page_command = page_command_part();
   if (taps.page_call) {
     parts.page_command = [tap = std::move(taps.page_call), take = std::move(parts.page_command)](

@@ -221,8 +221,7 @@ bool Driver::wait_for_moment(std::unique_lock<std::mutex>& lock, bool& fired_out
   for (;;) {
     const std::uint64_t generation = state_.generation;
     const std::optional<Instant> moment = s.next_moment();
-    double lead = hooks_.lead ? hooks_.lead() : 0.0;
-    lead = lead > 0 ? std::min(lead, kLongestLead) : 0.0;  // NaN too: none
+    const double lead = lead_used(hooks_.lead ? hooks_.lead() : 0.0);
 
     // A window made for a moment that is no longer next goes.
     if (state_.made && (!moment || *moment != state_.made_for)) {

@@ -15,6 +15,7 @@
 #include "main/managed_state.hpp"
 #include "main/set_once.hpp"
 #include "platform/ports.hpp"
+#include "sys/report_words.hpp"
 
 namespace skydrift::schedule {
 class Driver;
@@ -36,6 +37,9 @@ class App;
 // The work of other modules that start-up calls. Each field is filled by that part's wiring
 // in this folder (the *_part.hpp files; standins.hpp for the parts not built yet).
 struct AppParts {
+  // The words of the diagnostics' reports that name the system's facilities (the composition
+  // picks its system's); none: Windows'.
+  const ReportWords* report_words = nullptr;
   // Every page command (main thread).
   std::function<void(App&, PageCall)> page_command;
   // A second copy's arguments and folder (main thread).

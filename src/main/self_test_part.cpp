@@ -41,9 +41,14 @@ PanelReportFacts panel_facts(App& app, Panel& panel) {
     }
   }
   // Asked without the lock: the login item reads files of its own.
-  facts.apps_theme_dark = app.ports().facts.apps_theme_dark();
+  if (const auto dark = app.ports().facts.apps_theme()) {
+    facts.apps_theme_dark = *dark;
+  } else {
+    facts.apps_theme_unread = dark.error();
+  }
   const auto present = app.ports().login_item.is_enabled();
   facts.login_item_present = present && *present;
+  facts.login_item_place = app.ports().login_item.place();
   return facts;
 }
 
@@ -76,6 +81,7 @@ std::vector<std::string> app_schedule_lines(App& app) {
   facts.first_frames = first_frames().values();
   facts.event_summary = event_counts().summary();
   facts.notification_state = app.ports().facts.notification_state();
+  if (app.parts().report_words) facts.words = app.parts().report_words;
   return schedule_lines(facts);
 }
 

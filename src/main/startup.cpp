@@ -13,6 +13,7 @@
 #include "main/settings_store.hpp"
 #include "main/wiring.hpp"
 #include "modes/app_log.hpp"
+#include "modes/event_counts.hpp"
 #include "panel/panel.hpp"
 #include "show/shows.hpp"
 #include "tray/tray_menu.hpp"
@@ -53,6 +54,7 @@ std::expected<void, std::string> setup_app(App& app,
     if (app.parts().on_system_event) app.parts().on_system_event(app, event);
   });
   app_log().append(watched ? std::string(kEventsWatched) : "events: " + watched.error());
+  event_counts().set_unwatched(app.ports().events.unwatched());
 
   // The login item's first-launch rule; errors of enable are dropped.
   apply_login_item_rule(settings_snapshot(*panel), app.ports().login_item);

@@ -29,6 +29,7 @@ ModeCheck& app_mode_check(App& app) {
     hooks.desktop_folder = [&facts] { return facts.desktop_folder(); };
     hooks.temp_folder = [&facts] { return facts.temp_folder(); };
     hooks.open = [&facts](const std::string& path) { (void)facts.open_with_shell(path); };
+    hooks.words = app.parts().report_words;
     return hooks;
   }());
   return check;

@@ -83,6 +83,7 @@ ShowsHooks shows_hooks(App& app) {
     return panel != nullptr && settings_snapshot(*panel).muted;
   };
   hooks.report_facts = [&app](SelfTestReportInput& input) { fill_report_facts(app, input); };
+  hooks.words = app.parts().report_words;
   return hooks;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace skydrift {
 
 void EventCounts::count_event(std::string_view name) {
@@ -19,12 +21,28 @@ std::map<std::string, std::uint32_t, std::less<>> EventCounts::snapshot() const 
   return counts_;
 }
 
+void EventCounts::set_unwatched(std::map<std::string, std::string, std::less<>> unwatched) {
+  std::lock_guard lock(mutex_);
+  unwatched_ = std::move(unwatched);
+}
+
 std::string EventCounts::summary() const {
-  const auto counts = snapshot();
+  std::map<std::string, std::uint32_t, std::less<>> counts;
+  std::map<std::string, std::string, std::less<>> unwatched;
+  {
+    std::lock_guard lock(mutex_);
+    counts = counts_;
+    unwatched = unwatched_;
+  }
   std::string text;
   for (const auto name : kEventNames) {
-    const auto found = counts.find(name);
     if (!text.empty()) text += ", ";
+    // A zero of a source that is not watched would read as a fact.
+    if (const auto why = unwatched.find(name); why != unwatched.end()) {
+      text += fmt::format("{} not watched ({})", name, why->second);
+      continue;
+    }
+    const auto found = counts.find(name);
     text += fmt::format("{} {}", name, found == counts.end() ? 0u : found->second);
   }
   return text;

@@ -24,12 +24,16 @@ class EventCounts {
   // A copy of the counts (names never counted are absent).
   std::map<std::string, std::uint32_t, std::less<>> snapshot() const;
   // "{} {}" (name, count; 0 for an event that never came) for every name of kEventNames,
-  // in that order, joined by ", ".
+  // in that order, joined by ", "; "{} not watched ({})" with the reason for a name no source
+  // watches.
   std::string summary() const;
+  // The events no source watches, by name, with why (EventSource::unwatched).
+  void set_unwatched(std::map<std::string, std::string, std::less<>> unwatched);
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::uint32_t, std::less<>> counts_;
+  std::map<std::string, std::string, std::less<>> unwatched_;
 };
 
 // The process's record, created empty on first use.

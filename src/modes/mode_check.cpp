@@ -51,11 +51,13 @@ void ModeCheck::run() {
   const auto result = hooks_.run(t);
   const double offset = hooks_.local_offset(t);
   std::string text = mode_check_title(build_identity_) + "\n";
-  text += fmt::format("windows: {}; started {}\n", hooks_.windows_version_text(),
+  const ReportWords& words = hooks_.words ? *hooks_.words : windows_report_words();
+  text += fmt::format("{}: {}; started {}\n", words.system_label, hooks_.windows_version_text(),
                       schedule::time_with_millis_text(t, offset));
   for (const auto& line : result.lines) text += line + "\n";
   hooks_.log(fmt::format("mode check: {}", result.ok ? "all OK" : "SOMETHING IS WRONG"));
-  write_and_open(hooks_.desktop_folder(), hooks_.temp_folder(), kModeCheckFile, text, hooks_.open);
+  write_and_open(hooks_.desktop_folder(), hooks_.temp_folder(), kModeCheckFile, text, hooks_.open,
+                 [this](const std::string& line) { hooks_.log("mode check: " + line); });
   running_.store(false);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/report_words.hpp"
+
 namespace skydrift {
 
 struct ModeCheckHooks {
@@ -22,6 +24,8 @@ struct ModeCheckHooks {
   std::function<void(const std::string& path)> open;  // the default handler; errors dropped
   // Runs the check off the caller's thread. Default: a detached thread.
   std::function<void(std::function<void()>)> spawn;
+  // The words naming the system's facilities. Default: Windows'.
+  const ReportWords* words = nullptr;
 };
 
 inline constexpr std::string_view kModeCheckFile = "Skydrift-modes.txt";

@@ -37,18 +37,28 @@ std::string with_crlf(std::string_view text) {
 std::expected<std::string, std::string> write_report_file(const std::optional<std::string>& desktop,
                                                           const std::string& temp,
                                                           std::string_view name,
-                                                          std::string_view text) {
+                                                          std::string_view text,
+                                                          std::string* why_not_desktop) {
   const std::string bytes = with_crlf(text);
+  std::string why = "no Desktop folder was found";
   if (desktop && !desktop->empty()) {
-    if (auto written = write_in(*desktop, name, bytes)) return written;
+    auto written = write_in(*desktop, name, bytes);
+    if (written) return written;
+    why = fmt::format("the Desktop could not be written ({})", written.error());
   }
+  if (why_not_desktop) *why_not_desktop = why;
   return write_in(temp, name, bytes);
 }
 
 void write_and_open(const std::optional<std::string>& desktop, const std::string& temp,
                     std::string_view name, std::string_view text,
-                    const std::function<void(const std::string& path)>& open) {
-  auto written = write_report_file(desktop, temp, name, text);
+                    const std::function<void(const std::string& path)>& open,
+                    const std::function<void(const std::string& line)>& log) {
+  std::string why_not_desktop;
+  auto written = write_report_file(desktop, temp, name, text, &why_not_desktop);
+  // A reader looks for the file on the Desktop first: say where it went instead.
+  if (written && !why_not_desktop.empty() && log)
+    log(fmt::format("{} went to {}: {}", name, *written, why_not_desktop));
   if (written && open) open(*written);
 }
 

@@ -15,15 +15,18 @@ std::string with_crlf(std::string_view text);
 
 // Writes `text` (line feeds turned into CR LF) as `name` in `desktop`, or in `temp` when there
 // is no desktop folder or it cannot be written; the whole content is replaced. The path
-// written, or the last error.
+// written, or the last error. When it is not the desktop, `why_not_desktop` gets the reason.
 std::expected<std::string, std::string> write_report_file(const std::optional<std::string>& desktop,
                                                           const std::string& temp,
                                                           std::string_view name,
-                                                          std::string_view text);
+                                                          std::string_view text,
+                                                          std::string* why_not_desktop = nullptr);
 
-// Writes the file and, when that worked, opens it with `open` (its failure is ignored).
+// Writes the file and, when that worked, opens it with `open` (its failure is ignored). A file
+// that went to the temporary folder is logged: "{name} went to {path}: {why}".
 void write_and_open(const std::optional<std::string>& desktop, const std::string& temp,
                     std::string_view name, std::string_view text,
-                    const std::function<void(const std::string& path)>& open);
+                    const std::function<void(const std::string& path)>& open,
+                    const std::function<void(const std::string& line)>& log = nullptr);
 
 }  // namespace skydrift

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/report_words.hpp"
+
 namespace skydrift {
 
 struct ScheduleFacts {
@@ -16,6 +18,7 @@ struct ScheduleFacts {
   std::vector<double> first_frames;  // ms from the moment, oldest first
   std::string event_summary;         // EventCounts::summary
   std::expected<std::uint32_t, std::string> notification_state;
+  const ReportWords* words = &windows_report_words();
 };
 
 std::vector<std::string> schedule_lines(const ScheduleFacts& facts);

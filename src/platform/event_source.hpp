@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,10 @@ class EventSource {
   // or the notes of the sources that could not be registered, joined by "; "). Sources that
   // worked keep delivering whatever the answer. A second call returns success at once.
   virtual std::expected<void, std::string> start(SystemEventHandler handler) = 0;
+  // After start: the events no source watches, each with why ("{} not watched ({})" in the
+  // reports), keyed by the name they are counted under; empty where the platform watches all
+  // or does not say.
+  virtual std::map<std::string, std::string, std::less<>> unwatched() const { return {}; }
 };
 
 }  // namespace skydrift

@@ -16,6 +16,9 @@ class LoginItem {
   virtual std::expected<void, std::string> enable() = 0;
   virtual std::expected<void, std::string> disable() = 0;
   virtual std::expected<bool, std::string> is_enabled() = 0;
+  // Where the item is kept, for the self-test's report (a file's path); empty where the
+  // report's words need none.
+  virtual std::string place() { return {}; }
 };
 
 }  // namespace skydrift

@@ -69,7 +69,9 @@ class SystemFacts {
   // The user notification state number (1..7 as the Windows states; the names are
   // notification_state_name in sys/notification.hpp), or why it cannot be asked.
   virtual std::expected<std::uint32_t, std::string> notification_state() = 0;
-  virtual bool apps_theme_dark() = 0;         // false when unknown
+  virtual bool apps_theme_dark() = 0;  // false when unknown
+  // The same, or why the apps' theme could not be read (then it counts as light).
+  virtual std::expected<bool, std::string> apps_theme() { return apps_theme_dark(); }
   virtual bool taskbar_theme_light() = 0;     // false when unknown
   virtual std::uint32_t windows_build() = 0;  // 0 when there is none to read
   virtual std::string windows_version_text() = 0;
@@ -92,6 +94,9 @@ class SystemFacts {
     (void)window;
     return 0;
   }
+  // The compositing manager that blends windows with the desktop, as the transparency check
+  // names it ("none: ..." when there is none); none where the platform does not say.
+  virtual std::optional<std::string> compositor() { return std::nullopt; }
   virtual bool taskbar_above(NativeWindow window) = 0;
   virtual bool put_back_over_taskbar(NativeWindow window) = 0;  // whether it was above
   // The callback is set once for the process (later calls keep the first) and receives the

@@ -35,7 +35,9 @@ void Shows::pause_capture(std::uint64_t id, const std::string& mask, std::uint32
                           .pause = std::move(pause),
                           .mask = mask,
                           .cols = cols,
-                          .rows = rows};
+                          .rows = rows,
+                          .words = &words(),
+                          .compositor = facts_.compositor()};
   {
     std::lock_guard lock(mutex_);
     if (!current_ || current_->id != id) return;

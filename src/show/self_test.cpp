@@ -1,9 +1,11 @@
 // The self-test's worker: it waits for the web engine to unload, measures the idle app, plays
 // one show the way the schedule plays one (the window made 3 s ahead of a moment 4 s away,
-// then told to go at the moment), and writes the report the show's end built.
+// then told to go ahead of the moment by the schedule's go-to-first-frame lead), and writes the
+// report the show's end built.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <skydrift/schedule/driver.hpp>
 #include <utility>
 
 #include "modes/report_file.hpp"
@@ -74,13 +76,15 @@ std::vector<std::string> Shows::idle_lines() {
   std::string gone = "- (no window since the launch)";
   if (const auto at = last_web_window_gone())
     gone = fmt::format("{:.1f} s", seconds_between(*at, t0));
+  const std::string_view engine = words().web_engine;
   std::vector<std::string> lines;
   lines.push_back(fmt::format(
       "processes of the app: {} when the self-test began, {} after waiting {:.1f} s ({}); the "
-      "last WebView2 window had gone {} before the self-test began",
+      "last {} window had gone {} before the self-test began",
       first, second, waited,
-      second < 2 ? "WebView2 exited: only the app is left" : "WebView2 still running after 30 s",
-      gone));
+      second < 2 ? fmt::format("{} exited: only the app is left", engine)
+                 : fmt::format("{} still running after 30 s", engine),
+      engine, gone));
 
   const CpuSample before = facts_.cpu_sample();
   hooks_.sleep(std::chrono::duration<double>(kIdleSeconds));
@@ -89,9 +93,10 @@ std::vector<std::string> Shows::idle_lines() {
   lines.push_back(fmt::format(
       "{}: memory {:.1f} MB private, {:.1f} MB working set ({} processes); CPU over {} s "
       "{:.2f}% of one core",
-      "idle, the panel closed, no window, WebView2 unloaded", megabytes(memory.private_bytes),
-      megabytes(memory.working_set_bytes), std::max(memory.processes, after.processes),
-      kIdleSeconds, cpu_percent_of_one_core(before, after)));
+      fmt::format("idle, the panel closed, no window, {} unloaded", engine),
+      megabytes(memory.private_bytes), megabytes(memory.working_set_bytes),
+      std::max(memory.processes, after.processes), kIdleSeconds,
+      cpu_percent_of_one_core(before, after)));
   return lines;
 }
 
@@ -110,8 +115,10 @@ void Shows::self_test() {
     if (report_) text = std::move(*report_);
     report_.reset();
   }
-  write_and_open(facts_.desktop_folder(), facts_.temp_folder(), kReportFile, text,
-                 [this](const std::string& path) { (void)facts_.open_with_shell(path); });
+  write_and_open(
+      facts_.desktop_folder(), facts_.temp_folder(), kReportFile, text,
+      [this](const std::string& path) { (void)facts_.open_with_shell(path); },
+      [this](const std::string& line) { log("self-test: " + line); });
   selftest_running_.store(false);
 }
 
@@ -172,14 +179,19 @@ void Shows::play_self_test_show(std::uint64_t id, std::vector<std::string> pre_s
     }
   }
 
+  // Told to go as the schedule's driver tells its shows: ahead by the lead it would use now.
+  const auto [learnt, shows_measured] = go_lead_and_shows();
+  const double lead = schedule::lead_used(learnt);
   const double ahead = moment - hooks_.wall_clock();
-  if (ahead > 0) hooks_.sleep(std::chrono::duration<double>(ahead));
+  if (const double wait = ahead - lead; wait > 0) hooks_.sleep(std::chrono::duration<double>(wait));
   {
     std::lock_guard lock(mutex_);
     if (current_ && current_->id == id) {
       const auto now = ShowClock::now();
       current_->started = now;
       current_->go_at = now;
+      current_->go_lead = lead;
+      current_->go_lead_shows = shows_measured;
       current_->events.push_back(
           fmt::format("the window was ready {:.2f} s before the moment", ahead));
     }
@@ -197,6 +209,7 @@ void Shows::play_self_test_show(std::uint64_t id, std::vector<std::string> pre_s
 std::string Shows::self_test_text(const Show& show, const Json& lines,
                                   const std::vector<std::string>& errors) {
   SelfTestReportInput input;
+  input.words = &words();
   input.web_engine_version = shell_.web_engine_version();
   input.windows_version = facts_.windows_version_text();
   input.show = show;

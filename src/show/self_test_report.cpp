@@ -29,11 +29,11 @@ std::string size_at(const std::optional<Rect>& r) {
   return fmt::format("{}x{} px at ({}, {})", r->width, r->height, r->x, r->y);
 }
 
-std::string style_description(const std::string& style) {
+std::string style_description(const std::string& style, const ReportWords& words) {
   if (style == "tight") return "A: silhouette, edge to edge";
   if (style == "tall") return "B: taller, bigger wheels";
   if (style == "plate") return "C: on a dark plate";
-  if (style == "mono") return "D: white/black like Windows' own";
+  if (style == "mono") return std::string(words.mono_icon);
   return "";
 }
 
@@ -65,20 +65,26 @@ std::string put_back_time(ShowInstant at, const std::optional<ShowInstant>& firs
 }
 
 void panel_section(std::vector<std::string>& out, const PanelReportFacts& p,
-                   const TrayReportFacts& tray) {
-  out.push_back(fmt::format("theme: {} (Windows app mode); fonts: {}",
-                            p.apps_theme_dark ? "dark" : "light", p.fonts.dump()));
+                   const TrayReportFacts& tray, const ReportWords& words) {
+  if (p.apps_theme_unread) {
+    out.push_back(fmt::format("theme: light, the fallback: {} could not be read ({}); fonts: {}",
+                              words.app_theme, *p.apps_theme_unread, p.fonts.dump()));
+  } else {
+    out.push_back(fmt::format("theme: {} ({}); fonts: {}", p.apps_theme_dark ? "dark" : "light",
+                              words.app_theme, p.fonts.dump()));
+  }
   out.push_back(fmt::format(
       "settings: {} (mode {}, switch {}, work {} + break {}, random {}-{}, mute {}); Open at "
-      "login: the switch {}, Windows' Run value {}",
+      "login: the switch {}, {} {}",
       p.settings_kept ? "settings.json kept" : "no settings.json yet", p.mode, on_off(p.enabled),
       p.work, p.brk, p.random_from, p.random_to, on_off(p.muted), on_off(p.open_at_login),
+      fmt::format(fmt::runtime(words.login_item), p.login_item_place),
       p.login_item_present ? "present" : "ABSENT"));
   if (!p.layout.is_null()) out.push_back("last open, as the page saw it: " + p.layout.dump());
   if (!p.last_place.empty()) out.push_back("last place: " + p.last_place);
   out.push_back(fmt::format(
-      "opened since the launch: {} (each makes its window anew; cold = WebView2 was not running)",
-      p.records.size()));
+      "opened since the launch: {} (each makes its window anew; cold = {} was not running)",
+      p.records.size(), words.web_engine));
   if (p.records.empty())
     out.emplace_back("open it a few times with a left click before the self-test");
   std::size_t n = 0, cold = 0;
@@ -87,9 +93,12 @@ void panel_section(std::vector<std::string>& out, const PanelReportFacts& p,
     out.push_back(fmt::format(
         "open {} ({}, {}): window made {}, page ready {:.0f} ms, window shown {:.0f} ms, first "
         "frame painted {} after the {}; focus {}",
-        ++n, r.source, r.cold ? "cold" : "WebView2 running", ms_or(r.made_ms, "-"), r.ready_ms,
-        r.shown_ms, ms_or(r.painted_ms, "-"), r.source == "click" ? "click" : "request",
-        r.focus_taken ? "taken" : "NOT taken (Windows refused: a click outside still closes it)"));
+        ++n, r.source, r.cold ? "cold" : fmt::format("{} running", words.web_engine),
+        ms_or(r.made_ms, "-"), r.ready_ms, r.shown_ms, ms_or(r.painted_ms, "-"),
+        r.source == "click" ? "click" : "request",
+        r.focus_taken
+            ? std::string("taken")
+            : fmt::format("NOT taken ({}: a click outside still closes it)", words.focus_refused)));
     if (r.cold && r.painted_ms) {
       low = cold == 0 ? *r.painted_ms : std::min(low, *r.painted_ms);
       high = cold == 0 ? *r.painted_ms : std::max(high, *r.painted_ms);
@@ -98,13 +107,14 @@ void panel_section(std::vector<std::string>& out, const PanelReportFacts& p,
   }
   if (cold > 0) {
     out.push_back(fmt::format(
-        "cold opens (WebView2 unloaded before): {} of {}, click -> first frame {:.0f}-{:.0f} ms",
-        cold, p.records.size(), low, high));
+        "cold opens ({} unloaded before): {} of {}, click -> first frame {:.0f}-{:.0f} ms",
+        words.web_engine, cold, p.records.size(), low, high));
   } else {
-    out.push_back(fmt::format("cold opens (WebView2 unloaded before): 0 of {}", p.records.size()));
+    out.push_back(fmt::format("cold opens ({} unloaded before): 0 of {}", words.web_engine,
+                              p.records.size()));
   }
   out.push_back(fmt::format("tray icon: variant {} ({}); slot {} px at {} dpi; {} taskbar; now {}",
-                            tray.style, style_description(tray.style), tray.slot, tray.dpi,
+                            tray.style, style_description(tray.style, words), tray.slot, tray.dpi,
                             tray.taskbar_light ? "light" : "dark", tray.icon_text.value_or("-")));
 }
 
@@ -122,20 +132,23 @@ std::vector<std::string> page_lines(const Json& lines, const char* key) {
 
 std::string self_test_report(const SelfTestReportInput& in) {
   const Show& show = in.show;
+  const ReportWords& words = in.words ? *in.words : windows_report_words();
   const auto page = page_lines(in.lines, "page");
   std::vector<std::string> out;
   const auto add = [&out](const std::vector<std::string>& more) {
     out.insert(out.end(), more.begin(), more.end());
   };
   out.push_back("Skydrift self-test, build " + in.build_identity);
-  out.push_back("windows: " + in.windows_version);
-  out.push_back("webview2: " + (in.web_engine_version
-                                    ? *in.web_engine_version
-                                    : fmt::format("unknown ({})", in.web_engine_version.error())));
+  out.push_back(fmt::format("{}: {}", words.system_label, in.windows_version));
+  out.push_back(fmt::format("{}: {}", words.web_engine_label,
+                            in.web_engine_version
+                                ? *in.web_engine_version
+                                : fmt::format("unknown ({})", in.web_engine_version.error())));
   if (!page.empty()) out.push_back(page.front());
 
   out.emplace_back();
-  out.emplace_back("[WebView2 unloaded: the app's processes, memory and CPU with no window]");
+  out.push_back(fmt::format("[{} unloaded: the app's processes, memory and CPU with no window]",
+                            words.web_engine));
   add(show.pre_show_lines);
 
   out.emplace_back();
@@ -145,7 +158,8 @@ std::string self_test_report(const SelfTestReportInput& in) {
       "window made {} ({}), the page ready (video loaded) {} from the start "
       "of making it",
       ms_or(show.window_made_ms, "-"),
-      show.app_processes_at_start < 2 ? "cold: WebView2 was not running" : "WebView2 was running",
+      show.app_processes_at_start < 2 ? fmt::format("cold: {} was not running", words.web_engine)
+                                      : fmt::format("{} was running", words.web_engine),
       ms_or(show.page_ready_ms, "- (never)")));
   if (show.first_frame_wall && show.moment) {
     out.push_back(fmt::format("first frame {:+.0f} ms from the moment planned",
@@ -153,10 +167,18 @@ std::string self_test_report(const SelfTestReportInput& in) {
   } else {
     out.emplace_back("first frame against the moment: no frame came");
   }
+  if (show.go_lead) {
+    out.push_back(fmt::format(
+        "told to go {:.0f} ms before the moment, the schedule's lead (go to first frame: {})",
+        *show.go_lead * 1000,
+        show.go_lead_shows == 0
+            ? std::string("assumed, no show of the schedule measured yet")
+            : fmt::format("the median of the last {} shows of the schedule", show.go_lead_shows)));
+  }
 
   out.emplace_back();
   out.emplace_back("[panel]");
-  panel_section(out, in.panel, in.tray);
+  panel_section(out, in.panel, in.tray, words);
 
   out.emplace_back();
   out.emplace_back("[screen and window]");
@@ -187,10 +209,10 @@ std::string self_test_report(const SelfTestReportInput& in) {
     const double one_core = cpu_percent_of_one_core(a, b);
     const std::uint32_t processors = std::max(1u, in.processors);
     out.push_back(fmt::format(
-        "cpu over {:.1f} s of the show: app + WebView2 ({} processes) {:.0f}% of one core = "
+        "cpu over {:.1f} s of the show: app + {} ({} processes) {:.0f}% of one core = "
         "{:.1f}% of {}; whole system {:.0f}%",
-        b.instant - a.instant, b.processes, one_core, percent_of_all_cores(one_core, processors),
-        processors, system_cpu_percent(a, b)));
+        b.instant - a.instant, words.web_engine, b.processes, one_core,
+        percent_of_all_cores(one_core, processors), processors, system_cpu_percent(a, b)));
   }
 
   out.emplace_back();
@@ -226,7 +248,7 @@ std::string self_test_report(const SelfTestReportInput& in) {
   if (in.errors.empty()) out.emplace_back("page errors: none");
 
   out.emplace_back();
-  out.emplace_back("[modes: the schedule, its counters, Windows' events]");
+  out.push_back(fmt::format("[modes: the schedule, its counters, {}]", words.events));
   add(in.schedule_lines);
 
   const std::size_t kept = std::min(in.log_lines.size(), kReportLogLines);

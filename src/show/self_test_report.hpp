@@ -11,6 +11,7 @@
 
 #include "platform/system_facts.hpp"
 #include "show/show_record.hpp"
+#include "sys/report_words.hpp"
 
 namespace skydrift {
 
@@ -30,7 +31,8 @@ struct PanelOpenFacts {
 // NOLINTNEXTLINE(bugprone-exception-escape): the json member's moves do not throw.
 struct PanelReportFacts {
   bool apps_theme_dark = false;
-  nlohmann::json fonts;  // the page's report; null when it never came
+  std::optional<std::string> apps_theme_unread;  // why it could not be read: the fallback
+  nlohmann::json fonts;                          // the page's report; null when it never came
   bool settings_kept = false;
   std::string mode;
   bool enabled = false;
@@ -38,7 +40,8 @@ struct PanelReportFacts {
   bool muted = false;
   bool open_at_login = false;
   bool login_item_present = false;
-  nlohmann::json layout;  // null: no line
+  std::string login_item_place;  // where the platform keeps the login item; may be empty
+  nlohmann::json layout;         // null: no line
   std::string last_place;
   std::vector<PanelOpenFacts> records;
 };
@@ -51,6 +54,8 @@ struct TrayReportFacts {
 };
 
 struct SelfTestReportInput {
+  // The words naming the system's facilities; the layout is the report's.
+  const ReportWords* words = &windows_report_words();
   std::string build_identity;
   std::string windows_version;
   std::expected<std::string, std::string> web_engine_version;

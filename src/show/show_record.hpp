@@ -33,6 +33,10 @@ struct Show {
   std::optional<double> moment;  // wall-clock seconds since 1970
   ShowInstant started{};
   std::optional<ShowInstant> go_at;
+  // Seconds before the moment the show was told to go, and how many shows of the schedule that
+  // lead was learnt from (0: the assumed one).
+  std::optional<double> go_lead;
+  std::size_t go_lead_shows = 0;
   std::optional<double> window_made_ms;
   bool page_ready = false;
   std::optional<double> page_ready_ms;

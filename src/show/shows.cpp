@@ -56,6 +56,10 @@ void Shows::log(std::string line) const {
   hooks_.log(std::move(line));
 }
 
+const ReportWords& Shows::words() const {
+  return hooks_.words ? *hooks_.words : windows_report_words();
+}
+
 bool Shows::is_busy() const {
   if (selftest_running_.load()) return true;
   std::lock_guard lock(mutex_);
@@ -73,17 +77,21 @@ std::optional<Show> Shows::current() const {
 }
 
 double Shows::go_lead() const {
+  return go_lead_and_shows().first;
+}
+
+std::pair<double, std::size_t> Shows::go_lead_and_shows() const {
   std::vector<double> kept;
   {
     std::lock_guard lock(mutex_);
     kept.assign(go_to_frame_ms_.begin(), go_to_frame_ms_.end());
   }
-  if (kept.empty()) return kAssumedGoLead;
+  if (kept.empty()) return {kAssumedGoLead, 0};
   const auto middle = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2);
   std::nth_element(kept.begin(), middle, kept.end());
   double ms = *middle;
   if (kept.size() % 2 == 0) ms = (ms + *std::max_element(kept.begin(), middle)) / 2;
-  return ms / 1000;
+  return {ms / 1000, kept.size()};
 }
 
 std::optional<std::string> Shows::report() const {

@@ -46,6 +46,8 @@ struct ShowsHooks {
   // What the rest of the app knows at the self-test's end (build, panel, tray icon, schedule,
   // app log), filled into the report's input. Default: the app log's lines alone.
   std::function<void(SelfTestReportInput&)> report_facts;
+  // The words of the reports that name the system's facilities. Default: Windows'.
+  const ReportWords* words = nullptr;
 };
 
 // The go-to-first-frame latency assumed until a show of the schedule has measured it: about
@@ -97,6 +99,8 @@ class Shows {
   // median of the last shows of the schedule (kAssumedGoLead before the first). The schedule
   // plays that much before a moment, so the first frame lands on it.
   double go_lead() const;
+  // The same, with the number of shows it is the median of (0: kAssumedGoLead).
+  std::pair<double, std::size_t> go_lead_and_shows() const;
 
   // The shell-event callback (main thread): puts the shown window back over the taskbar.
   void on_shell_event(std::uint32_t event);
@@ -137,6 +141,7 @@ class Shows {
   std::string self_test_text(const Show& show, const nlohmann::json& lines,
                              const std::vector<std::string>& errors);
   void log(std::string line) const;
+  const ReportWords& words() const;
 
   Shell& shell_;
   SystemFacts& facts_;

@@ -58,7 +58,8 @@ std::string agreeing_cells(std::string_view mask, std::uint32_t cols, std::uint3
 
 TransparencyResult compare_transparency(const Screenshot& before, const Screenshot& pause,
                                         std::uint32_t w, std::uint32_t h, std::string_view mask,
-                                        std::uint32_t cols, std::uint32_t rows) {
+                                        std::uint32_t cols, std::uint32_t rows,
+                                        const ReportWords& words) {
   if (rows < kSmallestMask || cols < kSmallestMask ||
       mask.size() != static_cast<std::size_t>(rows) * cols) {
     return {{},
@@ -113,9 +114,9 @@ TransparencyResult compare_transparency(const Screenshot& before, const Screensh
     verdict = "UNKNOWN: no clear or no car pixels to compare";
   } else if (e > 98 && c < 20) {
     verdict = fmt::format(
-        "CAR NOT SEEN ({:.1f}% of the car differs): the window is invisible, or GDI does not see "
+        "CAR NOT SEEN ({:.1f}% of the car differs): the window is invisible, or {} does not see "
         "it",
-        c);
+        c, words.screenshot_short);
   } else if (e > 98 && c > 80) {
     verdict = fmt::format(
         "TRANSPARENT (empty places {:.1f}% the desktop, the car {:.1f}% drawn over it)", e, c);
@@ -139,10 +140,12 @@ TransparencyResult compare_transparency(const Screenshot& before, const Screensh
 
 TransparencyResult transparency_check(const TransparencyInput& in) {
   TransparencyResult out;
-  out.lines.push_back(
-      fmt::format("screenshots: GDI BitBlt of the window's {}x{} px, before the show and at {:.3f} "
-                  "s ({:.0f} ms)",
-                  in.used.width, in.used.height, in.media_time, in.screenshot_ms));
+  const ReportWords& words = in.words ? *in.words : windows_report_words();
+  out.lines.push_back(fmt::format(
+      "screenshots: {} of the window's {}x{} px, before the show and at {:.3f} "
+      "s ({:.0f} ms)",
+      words.screenshot, in.used.width, in.used.height, in.media_time, in.screenshot_ms));
+  if (in.compositor) out.lines.push_back("compositor: " + *in.compositor);
   if (!in.before && in.pause) {
     out.verdict = "not compared: no screenshot before the show";
   } else if (in.before && !*in.before) {
@@ -154,7 +157,7 @@ TransparencyResult transparency_check(const TransparencyInput& in) {
                               rect_debug_text(in.used), rect_debug_text(in.place));
   } else {
     auto compared = compare_transparency(**in.before, *in.pause, in.used.width, in.used.height,
-                                         in.mask, in.cols, in.rows);
+                                         in.mask, in.cols, in.rows, words);
     for (auto& line : compared.lines) out.lines.push_back(std::move(line));
     out.verdict = std::move(compared.verdict);
   }

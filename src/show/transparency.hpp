@@ -11,6 +11,7 @@
 
 #include "platform/system_facts.hpp"
 #include "platform/types.hpp"
+#include "sys/report_words.hpp"
 
 namespace skydrift {
 
@@ -30,10 +31,12 @@ std::string agreeing_cells(std::string_view mask, std::uint32_t cols, std::uint3
 // than w x h are not read past their ends: they give a "not compared: " verdict.
 TransparencyResult compare_transparency(const Screenshot& before, const Screenshot& pause,
                                         std::uint32_t w, std::uint32_t h, std::string_view mask,
-                                        std::uint32_t cols, std::uint32_t rows);
+                                        std::uint32_t cols, std::uint32_t rows,
+                                        const ReportWords& words = windows_report_words());
 
-// The whole check after the pause screenshot: the first line, the verdict by the first case
-// that applies, the comparison's lines, the last line "verdict: {}".
+// The whole check after the pause screenshot: the first line, the compositor's line when the
+// platform names one, the verdict by the first case that applies, the comparison's lines, the
+// last line "verdict: {}".
 struct TransparencyInput {
   Rect used;   // the window's rectangle, or the place
   Rect place;  // where the desktop was taken
@@ -45,6 +48,8 @@ struct TransparencyInput {
   std::string_view mask;
   std::uint32_t cols = 0;
   std::uint32_t rows = 0;
+  const ReportWords* words = &windows_report_words();
+  std::optional<std::string> compositor;  // SystemFacts::compositor
 };
 TransparencyResult transparency_check(const TransparencyInput& input);
 

@@ -78,7 +78,7 @@ std::string linux_version_text(const std::optional<OsRelease>& os_release,
     const auto it = os_release->find(key);
     return it == os_release->end() ? std::string(fallback) : it->second;
   };
-  return fmt::format("{} {}, build {}", field("NAME", "Linux"), field("VERSION_ID", ""),
+  return fmt::format("{} {}, kernel {}", field("NAME", "Linux"), field("VERSION_ID", ""),
                      kernel_release);
 }
 

@@ -1,5 +1,5 @@
 // The Linux counterpart of the Windows version text: the distribution from os-release and the
-// kernel release, in the same "{} {}, build {}" shape.
+// kernel release, in the shape "{} {}, kernel {}".
 #pragma once
 
 #include <map>
@@ -15,7 +15,7 @@ using OsRelease = std::map<std::string, std::string, std::less<>>;
 // malformed lines are skipped.
 OsRelease parse_os_release(std::string_view text);
 
-// "{NAME} {VERSION_ID}, build {kernel release}"; NAME defaults to "Linux" and VERSION_ID to
+// "{NAME} {VERSION_ID}, kernel {kernel release}"; NAME defaults to "Linux" and VERSION_ID to
 // nothing; "unknown (os-release)" when no os-release file could be read (none).
 std::string linux_version_text(const std::optional<OsRelease>& os_release,
                                std::string_view kernel_release);

@@ -224,6 +224,14 @@ TEST(EventCounts, CountsByNameAndSummarisesInReportOrder) {
   EXPECT_EQ(counts.summary(),
             "sleep 0, wake 2, screens off 0, screens on 0, lock 0, unlock 0, session away 0, "
             "session back 0, screensaver on 0, screensaver off 0, clock changed 0, look changed 1");
+  // A source that is not watched has no count to report.
+  counts.set_unwatched(
+      {{"sleep", "session notices: no system bus"}, {"wake", "session notices: no system bus"}});
+  EXPECT_EQ(counts.summary(),
+            "sleep not watched (session notices: no system bus), wake not watched (session "
+            "notices: no system bus), screens off 0, screens on 0, lock 0, unlock 0, session away "
+            "0, session back 0, screensaver on 0, screensaver off 0, clock changed 0, look changed "
+            "1");
 }
 
 }  // namespace

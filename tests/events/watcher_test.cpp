@@ -518,6 +518,15 @@ TEST(EventsWatcher, NoBusAtAllIsNotedAndNothingBreaks) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().rfind("session notices: ", 0), 0u) << answer.error();
   EXPECT_EQ(answer.error().find(';'), std::string::npos) << "one note: " << answer.error();
+  // The events of the sources that did not start are not watched, with the note that says why;
+  // the clock's are.
+  const auto unwatched = watcher->unwatched();
+  std::vector<std::string> names;
+  for (const auto& [name, why] : unwatched) {
+    names.push_back(name);
+    EXPECT_EQ(why, answer.error()) << name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"lock", "sleep", "unlock", "wake"}));
 
   // The clock needs no bus: a zone change still arrives.
   std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Paris", zone / "localtime.new");

@@ -201,7 +201,7 @@ TEST(BusFacts, NotificationState) {
 TEST(BusFacts, VersionFoldersAndProcessors) {
   auto facts = make_linux_system_facts();
   const auto text = facts->windows_version_text();
-  EXPECT_NE(text.find(", build "), std::string::npos) << text;
+  EXPECT_NE(text.find(", kernel "), std::string::npos) << text;
   EXPECT_EQ(facts->windows_build(), 0u);
   EXPECT_EQ(facts->settings_folder(), std::string(std::getenv("XDG_CONFIG_HOME")));
   EXPECT_FALSE(facts->temp_folder().empty());

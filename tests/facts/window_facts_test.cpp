@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 // clang-format on
 
@@ -193,6 +194,29 @@ TEST(WindowFacts, ExStyleBitsComeFromTheWindowsFacts) {
   XShapeCombineRectangles(x.get(), window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   XSync(x.get(), False);
   EXPECT_EQ(facts->ex_style(window), kExTopmost | kExToolWindow | kExNoActivate | kExTransparent);
+}
+
+TEST(WindowFacts, AnArgbWindowIsLayeredWhenACompositorBlendsIt) {
+  auto facts = make_linux_system_facts();
+  TestDisplay x;
+  // The virtual desktop runs xcompmgr, which owns the compositing manager's selection.
+  EXPECT_EQ(facts->compositor(), "xcompmgr (the owner of _NET_WM_CM_S0)");
+  XVisualInfo info{};
+  ASSERT_TRUE(XMatchVisualInfo(x.get(), DefaultScreen(x.get()), 32, TrueColor, &info));
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.colormap = XCreateColormap(x.get(), x.root(), info.visual, AllocNone);
+  attributes.border_pixel = 0;
+  attributes.background_pixel = 0;
+  const ::Window argb =
+      XCreateWindow(x.get(), x.root(), 10, 10, 40, 30, 0, 32, InputOutput, info.visual,
+                    CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+  XMapWindow(x.get(), argb);
+  XSync(x.get(), False);
+  EXPECT_EQ(facts->ex_style(argb), kExTopmost | kExLayered);
+  XDestroyWindow(x.get(), argb);
+  XFreeColormap(x.get(), attributes.colormap);
+  XSync(x.get(), False);
 }
 
 TEST(WindowFacts, TaskbarIsTheDockAndTrayAreaIsInsideIt) {

@@ -59,6 +59,28 @@ TEST(ReportFile, NoDesktopOrOneThatCannotBeWrittenFallsBackToTheTemporaryFolder)
   }
 }
 
+TEST(ReportFile, AFileThatMissesTheDesktopIsLoggedWithWhereAndWhy) {
+  Folder folder;
+  const std::string temp = folder.path / "temp";
+  const std::string missing = folder.path / "no such folder";
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "no Desktop folder was found"},
+      {missing,
+       "the Desktop could not be written (" + missing + "/r.txt: No such file or directory)"}};
+  for (const auto& [desktop, why] : cases) {
+    std::vector<std::string> log;
+    write_and_open(
+        desktop, temp, "r.txt", "x\n", [](const std::string&) {},
+        [&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(log, std::vector<std::string>{"r.txt went to " + temp + "/r.txt: " + why});
+  }
+  std::vector<std::string> log;
+  write_and_open((folder.path / "desktop").string(), temp, "r.txt", "x\n",
+                 [](const std::string&) {},
+                 [&log](const std::string& line) { log.push_back(line); });
+  EXPECT_TRUE(log.empty()) << "on the Desktop: nothing to say";
+}
+
 TEST(ReportFile, AFailedWriteOpensNothing) {
   Folder folder;
   int opened = 0;
@@ -153,6 +175,29 @@ TEST(ModeCheck, OneAtATimeThenTheFileTheLogLineAndANewCheck) {
     if (t.joinable()) t.join();
 }
 
+TEST(ModeCheck, OnLinuxWithoutADesktopFolderTheLogSaysWhereTheFileWent) {
+  Folder folder;
+  Gate gate;
+  gate.open = true;
+  std::vector<std::thread> threads;
+  ModeCheckHooks hooks = gated_hooks(gate, folder, threads);
+  hooks.desktop_folder = [] { return std::optional<std::string>(); };
+  hooks.words = &linux_report_words();
+  ModeCheck check("1.0.0 (git cb429b3, built 2026-11-10 19:57 UTC)", std::move(hooks));
+  check.start();
+  ASSERT_EQ(threads.size(), 1u);
+  threads.back().join();
+  const fs::path file = folder.path / "temp" / "Skydrift-modes.txt";
+  EXPECT_EQ(gate.opened, std::vector<std::string>{file.string()});
+  EXPECT_EQ(gate.log,
+            (std::vector<std::string>{"mode check: all OK",
+                                      "mode check: Skydrift-modes.txt went to " + file.string() +
+                                          ": no Desktop folder was found"}));
+  EXPECT_NE(read_all(file).find("\r\nsystem: Debian GNU/Linux 12, build 6.1.0; started "),
+            std::string::npos)
+      << read_all(file);
+}
+
 TEST(ScheduleLines, BeforeTheDriverExistsOneLine) {
   ScheduleFacts facts;
   facts.notification_state = 5;
@@ -189,6 +234,29 @@ TEST(ScheduleLines, StatusCountersFirstFramesEventsAndNotificationState) {
   EXPECT_EQ(lines[7],
             "Windows now: notification state unknown (no notification service); skip the "
             "schedule's shows when quiet: no");
+}
+
+TEST(ScheduleLines, OnLinuxTheyNameDoNotDisturbAndTheSystemsEvents) {
+  ScheduleFacts facts;
+  facts.words = &linux_report_words();
+  facts.driver_status = std::vector<std::string>{"status 1", "status 2", "status 3", "status 4"};
+  facts.event_summary = "sleep 1, wake 1";
+  facts.notification_state = 2;
+  auto lines = schedule_lines(facts);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4],
+            "shows of the schedule: played 0, skipped (a show on) 0, skipped (do not disturb) 0, "
+            "not played (found late, an unannounced sleep) 0");
+  EXPECT_EQ(lines[6],
+            "the system's events (logind, the screensaver service, X11, the clock): sleep 1, wake "
+            "1");
+  EXPECT_EQ(lines[7],
+            "the desktop now: notification state 2 (do not disturb: the notification service "
+            "holds notifications back); skip the schedule's shows when quiet: no");
+  facts.notification_state = 5;
+  EXPECT_EQ(schedule_lines(facts)[7],
+            "the desktop now: notification state 5 (accepts notifications); skip the schedule's "
+            "shows when quiet: no");
 }
 
 }  // namespace

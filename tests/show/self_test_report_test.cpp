@@ -103,6 +103,71 @@ TEST(SelfTestReport, NoPanelNoFirstFrameNoMaskAndALongLog) {
   EXPECT_EQ(self_test_report(in), fixture("report_bare.txt"));
 }
 
+TEST(SelfTestReport, OnLinuxEveryLabelNamesWhatWasMeasured) {
+  SelfTestReportInput in = common();
+  in.words = &linux_report_words();
+  in.windows_version = "Debian GNU/Linux 12, kernel 6.1.0-18-amd64";
+  in.web_engine_version = "2.50.4";
+  in.panel.login_item_place = "/home/u/.config/autostart/com.brightmoor.skydrift.desktop";
+  in.panel.records = {{"click", false, std::nullopt, 120.0, 140.0, 160.0, false}};
+  in.show.app_processes_at_start = 2;
+  in.show.cpu_at_first_frame = CpuSample{};
+  in.show.first_frame_ms = std::pair{100.0, 20.0};
+  in.cpu_at_end = CpuSample{0, 3, 0, 0, 1.0};
+  in.schedule_lines = {"the schedule is not running"};
+  const std::string text = self_test_report(in);
+  for (const char* line :
+       {"\nsystem: Debian GNU/Linux 12, kernel 6.1.0-18-amd64\n", "\nWebKitGTK: 2.50.4\n",
+        "\n[WebKitGTK unloaded: the app's processes, memory and CPU with no window]\n",
+        "\nwindow made - (WebKitGTK was running), ",
+        "\ntheme: light (the desktop's colour scheme); fonts: null\n",
+        "; Open at login: the switch off, the autostart entry "
+        "/home/u/.config/autostart/com.brightmoor.skydrift.desktop ABSENT\n",
+        "\nopened since the launch: 1 (each makes its window anew; cold = WebKitGTK was not "
+        "running)\n",
+        "\nopen 1 (click, WebKitGTK running): window made -, page ready 120 ms, window shown 140 "
+        "ms, first frame painted 160 ms after the click; focus NOT taken (the window manager "
+        "refused: a click outside still closes it)\n",
+        "\ncold opens (WebKitGTK unloaded before): 0 of 1\n",
+        "\ntray icon: variant mono (D: white/black like the desktop's own); ",
+        "\ncpu over 1.0 s of the show: app + WebKitGTK (3 processes) ",
+        "\n[modes: the schedule, its counters, the system's events (logind, the screensaver "
+        "service, X11, the clock)]\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+  }
+  for (const char* windows_word : {"Windows", "WebView2", "webview2", "GDI"})
+    EXPECT_EQ(text.find(windows_word), std::string::npos) << windows_word << " in:\n" << text;
+}
+
+TEST(SelfTestReport, AThemeThatCouldNotBeReadIsTheFallback) {
+  SelfTestReportInput in = common();
+  in.words = &linux_report_words();
+  in.web_engine_version = "2.50.4";
+  in.panel.apps_theme_unread =
+      "neither the settings portal nor GTK's settings name a colour scheme";
+  EXPECT_NE(self_test_report(in).find(
+                "\ntheme: light, the fallback: the desktop's colour scheme could not be read "
+                "(neither the settings portal nor GTK's settings name a colour scheme); fonts: "
+                "null\n"),
+            std::string::npos)
+      << self_test_report(in);
+}
+
+TEST(SelfTestReport, TheWindowIsColdOnlyWhenTheAppRanAlone) {
+  const std::pair<std::size_t, const char*> cases[] = {{0, "cold: WebView2 was not running"},
+                                                       {1, "cold: WebView2 was not running"},
+                                                       {2, "WebView2 was running"},
+                                                       {3, "WebView2 was running"}};
+  for (const auto& [processes, words] : cases) {
+    SelfTestReportInput in = common();
+    in.web_engine_version = "2.50.4";
+    in.show.app_processes_at_start = processes;
+    EXPECT_NE(self_test_report(in).find(fmt::format("\nwindow made - ({}), the page ready", words)),
+              std::string::npos)
+        << processes << " processes";
+  }
+}
+
 TEST(SelfTestReport, TheFileHasCrLfLineEnds) {
   SelfTestReportInput in = common();
   in.web_engine_version = "2.50.4";

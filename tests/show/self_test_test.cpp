@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 namespace skydrift::testing {
 namespace {
 
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -39,6 +41,13 @@ class SelfTestTest : public ::testing::Test, public ShowsFixture {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+  // The page ends its show as soon as it was told to go.
+  void end_when_told() {
+    on_sleep = [this] {
+      const auto record = shows.current();
+      if (record && told_to_go(record->label)) shows.show_done(record->id, {}, {});
+    };
   }
   bool told_to_go(const std::string& label) const {
     for (const auto& e : shell.evaluated())
@@ -73,8 +82,9 @@ TEST_F(SelfTestTest, AWindowMadeAheadThatWaitsEndsThenTheTestPlaysItsShowAndWrit
 
   ASSERT_EQ(shell.made().size(), 2u);
   EXPECT_EQ(shell.made()[1].url, "index.html?id=2&selftest=1&ready=1&muted=0");
-  // 1.5 s before measuring, 10 s idle, until 3 s before the moment, until the moment, one poll.
-  EXPECT_THAT(sleeps(), ElementsAre(1.5, 10.0, 1.0, 3.0, 0.1));
+  // 1.5 s before measuring, 10 s idle, until 3 s before the moment, until the assumed lead
+  // before the moment, one poll.
+  EXPECT_THAT(sleeps(), ElementsAre(1.5, 10.0, 1.0, DoubleNear(3.0 - kAssumedGoLead, 1e-6), 0.1));
   EXPECT_THAT(shell.destroyed(), ElementsAre("show-1", "show-2"));
   EXPECT_FALSE(shows.selftest_running());
   EXPECT_FALSE(shows.is_busy());
@@ -88,6 +98,72 @@ TEST_F(SelfTestTest, AWindowMadeAheadThatWaitsEndsThenTheTestPlaysItsShowAndWrit
   EXPECT_THAT(text, HasSubstr("the window was ready 3.00 s before the moment"));
   EXPECT_THAT(text, HasSubstr("verdict: no screenshot in the pause"));
   EXPECT_THAT(text, Not(HasSubstr("\n\n"))) << "every line ends in CR LF";
+}
+
+TEST_F(SelfTestTest, TheShowGoesAheadOfItsMomentByTheSchedulesLeadAndTheReportSaysSo) {
+  // The page reports its first frame at the first poll after the go, 0.1 s on the fake clock:
+  // the go came the assumed lead (20 ms) before the moment, so the frame lands 80 ms after it.
+  shell.on_make([this](const WebWindowSpec&) { shows.show_event(1, "ready"); });
+  on_sleep = [this] {
+    auto record = shows.current();
+    if (!record || !told_to_go("show-1")) return;
+    if (!record->first_frame_wall) shows.show_event(1, "first_frame");
+    shows.show_done(1, nlohmann::json::object(), {});
+  };
+  shows.start_self_test();
+  ASSERT_TRUE(jobs.run_next());
+  const std::string text = report_file();
+  EXPECT_THAT(text, HasSubstr("\r\nfirst frame +80 ms from the moment planned\r\n"));
+  EXPECT_THAT(text,
+              HasSubstr("\r\ntold to go 20 ms before the moment, the schedule's lead (go "
+                        "to first frame: assumed, no show of the schedule measured yet)\r\n"));
+  EXPECT_THAT(text, HasSubstr("the window was ready 3.00 s before the moment"));
+  ASSERT_EQ(ended().size(), 1u);
+  EXPECT_NEAR(*ended()[0].first_frame_wall - *ended()[0].moment, 0.1 - kAssumedGoLead, 1e-6);
+}
+
+TEST_F(SelfTestTest, AShowThatPlaysItsWholeLengthIsWaitedFor) {
+  // The page ends the show 14 s after its go, as the real video does: far beyond a few seconds
+  // of polls, within the wait's bound.
+  shell.on_make([this](const WebWindowSpec&) { shows.show_event(1, "ready"); });
+  int polls_after_go = 0;
+  on_sleep = [&] {
+    if (!told_to_go("show-1") || !shows.current()) return;
+    if (++polls_after_go * 0.1 >= 14.0)
+      shows.show_done(1, nlohmann::json{{"page", {"page: the whole show"}}}, {});
+  };
+  shows.start_self_test();
+  ASSERT_TRUE(jobs.run_next());
+  EXPECT_THAT(report_file(), HasSubstr("\r\npage: the whole show\r\n"));
+  EXPECT_FALSE(shows.current());
+}
+
+TEST_F(SelfTestTest, TheLastWebWindowHadGoneBeforeTheTestBegan) {
+  shows.play_now();
+  ASSERT_TRUE(jobs.run_next());
+  shows.end_show(1, nlohmann::json::object(), {});  // its window goes now
+  jobs.run_all();
+  end_when_told();
+  shows.start_self_test();
+  ASSERT_TRUE(jobs.run_next());
+  // Some time, never below zero, passed between the window going and the test's start.
+  const std::string text = report_file();
+  EXPECT_TRUE(std::regex_search(
+      text,
+      std::regex(R"(the last WebView2 window had gone \d+\.\d s before the self-test began)")))
+      << text;
+}
+
+TEST_F(SelfTestTest, TheIdleLineCountsTheLargerOfTheTwoProcessCounts) {
+  end_when_told();
+  facts.set_sample_processes(4, 3);  // the CPU sample saw 4, the memory sample 3
+  shows.start_self_test();
+  jobs.run_all();  // the test, then its show's time-out
+  EXPECT_THAT(report_file(), HasSubstr("MB working set (4 processes); CPU over 10 s"));
+  facts.set_sample_processes(2, 5);
+  shows.start_self_test();
+  jobs.run_all();
+  EXPECT_THAT(report_file(), HasSubstr("MB working set (5 processes); CPU over 10 s"));
 }
 
 TEST_F(SelfTestTest, AReportBuiltAfterTheRecordHasLeftStillReachesTheFile) {

@@ -173,6 +173,47 @@ TEST(TransparencyComparison, CountsOnlyAgreeingCellsAndGivesTheVerdict) {
   }
 }
 
+TEST(TransparencyComparison, TheThresholdsLieBetweenTwoAndThreeAndBetweenEightAndNine) {
+  // Empty places: half differ by exactly 3, half by exactly 9; the car: half by exactly 8, half
+  // by exactly 9.
+  Screenshot pause = filled(kDesk);
+  for (std::uint32_t y = 0; y < kH; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x) {
+      const int diff = x < 4 ? 3 : x < 8 ? 9 : x < 16 ? 0 : x < 20 ? 8 : 9;
+      pause.bgrx[(static_cast<std::size_t>(y) * kW + x) * 4] =
+          static_cast<std::uint8_t>(kDesk.b + diff);
+    }
+  const auto result =
+      compare_transparency(filled(kDesk), pause, kW, kH, rows_of("000222", kRows), kCols, kRows);
+  EXPECT_EQ(result.lines,
+            (std::vector<std::string>{
+                "empty places (alpha 0): 800 px, same as the desktop 0.00% (diff <= 2), 50.00% "
+                "(diff <= 8); mean RGB before (10, 20, 30) / in the pause (10, 20, 36)",
+                "car (alpha 255): 800 px, differ from the desktop 50.00% (diff > 8)"}));
+}
+
+TEST(TransparencyComparison, APixelBelongsToTheCellItsCentreLiesIn) {
+  // 25 px over 6 columns: with the centres, columns 0 and 1 hold x 0..7 (8 px a row) and
+  // columns 4 and 5 hold x 17..24; by the pixels' left edges column 0 would take x 4 as well.
+  // 110 px over 25 rows is no whole number of pixels a cell either.
+  constexpr std::uint32_t w = 25, h = 110;
+  const auto result = compare_transparency(filled(kDesk, w, h), filled(kDesk, w, h), w, h,
+                                           rows_of("000222", kRows), kCols, kRows);
+  EXPECT_EQ(result.lines,
+            (std::vector<std::string>{
+                "empty places (alpha 0): 880 px, same as the desktop 100.00% (diff <= 2), 100.00% "
+                "(diff <= 8); mean RGB before (10, 20, 30) / in the pause (10, 20, 30)",
+                "car (alpha 255): 880 px, differ from the desktop 0.00% (diff > 8)"}));
+  // Rows by their centres: of a car in the last three rows and columns of cells, rows 23 and 24
+  // of columns 4 and 5 agree; they hold y 101..105 and 106..109 (by the top edges row 23 would
+  // start at 102), over x 17..24.
+  const auto corner =
+      compare_transparency(filled(kDesk, w, h), filled(kDesk, w, h), w, h,
+                           rows_of("111111", kRows - 3) + rows_of("111222", 3), kCols, kRows);
+  ASSERT_EQ(corner.lines.size(), 2u);
+  EXPECT_EQ(corner.lines[1], "car (alpha 255): 72 px, differ from the desktop 0.00% (diff > 8)");
+}
+
 TEST(TransparencyComparison, ScreenshotsOfAnotherSizeAreNotRead) {
   const std::string mask = rows_of("000222", kRows);
   const auto result =
@@ -232,13 +273,40 @@ TEST(TransparencyCheck, FirstCaseThatAppliesAndTheLastLine) {
        "TRANSPARENT (empty places 100.0% the desktop, the car 100.0% drawn over it)", 4},
   };
   for (const auto& c : cases) {
-    TransparencyInput in{c.used, place, 11.2, 17.6, c.before, c.pause, mask, kCols, kRows};
+    TransparencyInput in{c.used,      place, 11.2,  17.6,  c.before,
+                         c.pause,     mask,  kCols, kRows, &windows_report_words(),
+                         std::nullopt};
     const auto result = transparency_check(in);
     EXPECT_EQ(result.verdict, c.verdict) << c.what;
     ASSERT_EQ(result.lines.size(), c.lines) << c.what;
     EXPECT_EQ(result.lines.front(), first) << c.what;
     EXPECT_EQ(result.lines.back(), "verdict: " + c.verdict) << c.what;
   }
+}
+
+TEST(TransparencyCheck, OnLinuxTheLinesNameXGetImageAndTheCompositor) {
+  const Rect place{100, 50, kW, kH};
+  const std::string mask = rows_of("000222", kRows);
+  TransparencyInput in{place,
+                       place,
+                       11.2,
+                       17.6,
+                       filled(kDesk),
+                       filled(kDesk),
+                       mask,
+                       kCols,
+                       kRows,
+                       &linux_report_words(),
+                       "xcompmgr (the owner of _NET_WM_CM_S0)"};
+  const auto result = transparency_check(in);
+  ASSERT_EQ(result.lines.size(), 5u);
+  EXPECT_EQ(result.lines[0],
+            "screenshots: XGetImage of the root window, the area of the window's 24x100 px, before "
+            "the show and at 11.200 s (18 ms)");
+  EXPECT_EQ(result.lines[1], "compositor: xcompmgr (the owner of _NET_WM_CM_S0)");
+  EXPECT_EQ(result.verdict,
+            "CAR NOT SEEN (0.0% of the car differs): the window is invisible, or XGetImage does "
+            "not see it");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -115,6 +116,44 @@ class DiagnosticsApp : public TrayApp {
   std::optional<Rect> icon_;
 };
 
+// The ex-style line's value and its parts: each part says yes exactly when its bit is set.
+struct ExStyle {
+  std::uint32_t value = 0;
+  bool tool_window = false, no_activate = false, topmost = false, click_through = false,
+       layered = false;
+};
+
+std::optional<ExStyle> ex_style_of(const std::string& text) {
+  std::smatch m;
+  if (!std::regex_search(text, m,
+                         std::regex(R"(\nex-style 0x([0-9A-F]{8}) \(tool window (yes|no), )"
+                                    R"(no-activate (yes|no), topmost (yes|no), click-through )"
+                                    R"((yes|no), layered (yes|no)\)\n)"))) {
+    return std::nullopt;
+  }
+  ExStyle style{static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)),
+                m[2] == "yes",
+                m[3] == "yes",
+                m[4] == "yes",
+                m[5] == "yes",
+                m[6] == "yes"};
+  return style;
+}
+
+void expect_parts_match_bits(const ExStyle& s) {
+  EXPECT_EQ(s.tool_window, (s.value & 0x80u) != 0);
+  EXPECT_EQ(s.no_activate, (s.value & 0x08000000u) != 0);
+  EXPECT_EQ(s.topmost, (s.value & 0x8u) != 0);
+  EXPECT_EQ(s.click_through, (s.value & 0x20u) != 0);
+  EXPECT_EQ(s.layered, (s.value & 0x80000u) != 0);
+  EXPECT_EQ(s.value & ~0x080800A8u, 0u) << "no other bit";
+}
+
+// The report up to its app log, whose lines are the log's own.
+std::string before_the_log(const std::string& text) {
+  return text.substr(0, text.find("\n[the app's log since the launch"));
+}
+
 std::string verdict_of(const std::string& report) {
   if (report.find("\r\nverdict: TRANSPARENT") != std::string::npos) return "TRANSPARENT";
   if (report.find("\r\nverdict: NOT TRANSPARENT") != std::string::npos) return "NOT TRANSPARENT";
@@ -128,7 +167,11 @@ TEST_F(DiagnosticsApp, ModeCheckThenSelfTestUnderTheCompositor) {
   const auto modes = wait_opened("Skydrift-modes.txt", kModeCheckPatience);
   ASSERT_TRUE(modes.has_value()) << "no mode check opened; opened: " << read_file(opened_file());
   EXPECT_TRUE(modes->starts_with("Skydrift mode check (test build 1.0.0, git ")) << *modes;
+  std::cout << "---- Skydrift-modes.txt\n" << without_cr(*modes) << "----\n";
   EXPECT_THAT(*modes, HasSubstr("\r\nALL: OK\r\n"));
+  EXPECT_THAT(*modes, HasSubstr("\r\nsystem: ")) << "the system and its kernel";
+  EXPECT_THAT(*modes, HasSubstr(", kernel "));
+  EXPECT_THAT(*modes, Not(HasSubstr("windows: ")));
   EXPECT_THAT(*modes, Not(HasSubstr("SOMETHING")));
 
   std::string report;
@@ -139,25 +182,42 @@ TEST_F(DiagnosticsApp, ModeCheckThenSelfTestUnderTheCompositor) {
       << "CR LF line ends";
   EXPECT_TRUE(text.starts_with("Skydrift self-test, build 1.0.0 (git ")) << text;
   EXPECT_EQ(verdict_of(report), "TRANSPARENT") << text;
-  EXPECT_THAT(text, HasSubstr("\nwebview2: 2."));
+  EXPECT_THAT(text, HasSubstr("\nWebKitGTK: 2."));
+  EXPECT_THAT(text, HasSubstr("\nsystem: "));
+  // Every label names what was measured here.
+  for (const char* windows_word : {"Windows", "WebView2", "webview2", "GDI"})
+    EXPECT_THAT(before_the_log(text), Not(HasSubstr(windows_word)));
+  EXPECT_THAT(text, HasSubstr("\ncompositor: xcompmgr (the owner of _NET_WM_CM_S0)\n"));
+  EXPECT_THAT(text, HasSubstr("\nscreenshots: XGetImage of the root window, the area of the "));
+  EXPECT_THAT(text, HasSubstr(", the autostart entry /"));
+  EXPECT_TRUE(std::regex_search(
+      text,
+      std::regex(R"(\ntold to go \d+ ms before the moment, the schedule's lead \(go to first )"
+                 R"(frame: assumed, no show of the schedule measured yet\)\n)")))
+      << "no show of the schedule played before the self-test";
 
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
-      text, m, std::regex(R"(\nfirst frame \+(\d+) ms from the moment planned\n)")))
+      text, m, std::regex(R"(\nfirst frame ([+-]\d+) ms from the moment planned\n)")))
       << text;
-  EXPECT_LT(std::stoi(m[1]), 2000) << "the first frame came long after its moment";
+  // Told to go ahead by the lead, the frame may land a little before the moment.
+  EXPECT_LT(std::abs(std::stoi(m[1])), 2000) << "the first frame came long off its moment";
   EXPECT_TRUE(std::regex_search(
       text, m,
-      std::regex(R"(\nidle, the panel closed, no window, WebView2 unloaded: memory (\d+\.\d) MB )"
+      std::regex(R"(\nidle, the panel closed, no window, WebKitGTK unloaded: memory (\d+\.\d) MB )"
                  R"(private, (\d+\.\d) MB working set \(\d+ processes\); CPU over 10 s )"
                  R"(\d+\.\d\d% of one core\n)")))
       << text;
   EXPECT_GT(std::stod(m[1]), 0.0);
-  EXPECT_THAT(text, HasSubstr("WebView2 exited: only the app is left"));
+  EXPECT_THAT(text, HasSubstr("WebKitGTK exited: only the app is left"));
   EXPECT_THAT(text, HasSubstr("\nopened since the launch: 1 "));
   EXPECT_THAT(text, HasSubstr("\nopen 1 (first run, cold): window made "));
-  EXPECT_THAT(text, HasSubstr("\nex-style 0x080800A8 (tool window yes, no-activate yes, topmost "
-                              "yes, click-through yes, layered yes)\n"));
+  const auto style = ex_style_of(text);
+  ASSERT_TRUE(style.has_value()) << text;
+  expect_parts_match_bits(*style);
+  EXPECT_TRUE(style->tool_window && style->no_activate && style->topmost && style->click_through &&
+              style->layered)
+      << "under a compositor every part holds";
   EXPECT_THAT(text, HasSubstr(" mode check: all OK\n")) << "in the report's app log";
 }
 
@@ -166,6 +226,14 @@ TEST_F(DiagnosticsApp, WithoutACompositorTheSelfTestSeesNoTransparency) {
   std::string report;
   ASSERT_NO_FATAL_FAILURE(self_test(report));
   EXPECT_EQ(verdict_of(report), "NOT TRANSPARENT") << without_cr(report);
+  const std::string text = without_cr(report);
+  const auto style = ex_style_of(text);
+  ASSERT_TRUE(style.has_value()) << text;
+  expect_parts_match_bits(*style);
+  EXPECT_TRUE(style->tool_window && style->no_activate && style->topmost && style->click_through);
+  EXPECT_FALSE(style->layered) << "an ARGB window that nothing blends is not layered";
+  EXPECT_THAT(text, HasSubstr("\ncompositor: none (no owner of _NET_WM_CM_S0): nothing blends the "
+                              "window with the desktop\n"));
 }
 
 }  // namespace

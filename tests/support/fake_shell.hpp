@@ -547,9 +547,19 @@ class FakeFacts : public SystemFacts {
       hook = on_cpu_sample_;
     }
     if (hook) hook();
-    return CpuSample{};
+    std::lock_guard lock(mutex_);
+    return CpuSample{0, cpu_processes_, 0, 0, 0};
   }
-  MemorySample memory_sample() override { return MemorySample{}; }
+  MemorySample memory_sample() override {
+    std::lock_guard lock(mutex_);
+    return MemorySample{0, 0, memory_processes_};
+  }
+  // The process counts the CPU and the memory samples report.
+  void set_sample_processes(std::uint32_t cpu, std::uint32_t memory) {
+    std::lock_guard lock(mutex_);
+    cpu_processes_ = cpu;
+    memory_processes_ = memory;
+  }
   std::expected<void, std::string> open_with_shell(const std::string& path_or_url) override {
     std::lock_guard lock(mutex_);
     opened_.push_back(path_or_url);
@@ -577,6 +587,7 @@ class FakeFacts : public SystemFacts {
   std::vector<Screenshot> screenshots_;
   std::optional<Rect> window_rect_;
   std::function<void()> on_cpu_sample_;
+  std::uint32_t cpu_processes_ = 0, memory_processes_ = 0;
   std::vector<std::pair<NativeWindow, Rect>> client_rects_;
   std::vector<NativeWindow> fronted_;
   std::vector<std::uint32_t> front_times_;

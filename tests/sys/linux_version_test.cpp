@@ -43,12 +43,12 @@ TEST(LinuxVersionText, Table) {
   };
   const Case cases[] = {
       {"full", OsRelease{{"NAME", "Debian GNU/Linux"}, {"VERSION_ID", "12"}}, "6.1.0-18-amd64",
-       "Debian GNU/Linux 12, build 6.1.0-18-amd64"},
+       "Debian GNU/Linux 12, kernel 6.1.0-18-amd64"},
       {"no VERSION_ID (a rolling release)", OsRelease{{"NAME", "Arch Linux"}}, "6.7.4-arch1-1",
-       "Arch Linux , build 6.7.4-arch1-1"},
-      {"NAME defaults to Linux", OsRelease{{"VERSION_ID", "3"}}, "6.1.0", "Linux 3, build 6.1.0"},
+       "Arch Linux , kernel 6.7.4-arch1-1"},
+      {"NAME defaults to Linux", OsRelease{{"VERSION_ID", "3"}}, "6.1.0", "Linux 3, kernel 6.1.0"},
       {"no kernel release", OsRelease{{"NAME", "Debian GNU/Linux"}, {"VERSION_ID", "12"}}, "",
-       "Debian GNU/Linux 12, build "},
+       "Debian GNU/Linux 12, kernel "},
       {"no os-release", std::nullopt, "6.1.0", "unknown (os-release)"},
   };
   for (const auto& c : cases) {

@@ -49,6 +49,11 @@ struct DriverHooks {
 // A lead beyond this (real seconds) is no pipeline's latency: it is capped.
 inline constexpr double kLongestLead = 0.25;
 
+// The lead a pass uses of what the hook gave: capped, and 0 for none, a negative or NaN.
+inline double lead_used(double given) {
+  return given > 0 ? (given < kLongestLead ? given : kLongestLead) : 0.0;
+}
+
 // "none yet", or "{n} times, mean {:+.1} ms, from {:+.1} to {:+.1} ms".
 std::string lateness_summary(std::span<const double> values);
 

@@ -23,6 +23,7 @@ namespace {
 
 class ClockChange final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"clock changed"}; }
   ~ClockChange() override {
     timer_watch_.reset();
     zone_watch_.reset();

@@ -26,6 +26,7 @@ std::optional<bool> screens_on_for_level(int level) {
 
 class DisplayPower final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"screens off", "screens on"}; }
   std::expected<void, std::string> start(EventContext& context) override {
     context_ = &context;
     auto bus = context.session_bus();

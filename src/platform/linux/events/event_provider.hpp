@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/event_source.hpp"
 #include "platform/linux/common/dbus.hpp"
@@ -60,6 +62,9 @@ class EventProvider {
  public:
   virtual ~EventProvider() = default;
   virtual std::expected<void, std::string> start(EventContext& context) = 0;
+  // The names under which the events it gives are counted (EventCounts' names): those are
+  // not watched when no provider that gives them started.
+  virtual std::vector<std::string_view> counted() const { return {}; }
 };
 
 // A file descriptor watched on the events context; the callback runs for each readiness.

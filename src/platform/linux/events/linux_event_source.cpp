@@ -8,6 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -54,6 +57,11 @@ class LinuxEventSource final : public EventSource {
     return answer.get();
   }
 
+  std::map<std::string, std::string, std::less<>> unwatched() const override {
+    std::lock_guard lock(unwatched_mutex_);
+    return unwatched_;
+  }
+
  private:
   static gboolean quit(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));
@@ -72,11 +80,27 @@ class LinuxEventSource final : public EventSource {
     {
       EventContext context(context_, options_, std::move(handler));
       std::vector<std::string> notes;
+      std::set<std::string, std::less<>> watched;
+      std::map<std::string, std::vector<std::string>, std::less<>> why;
       for (auto& provider : providers_) {
         auto started = provider->start(context);
+        for (const auto name : provider->counted()) {
+          if (started) {
+            watched.emplace(name);
+          } else if (auto& reasons = why[std::string(name)];
+                     std::find(reasons.begin(), reasons.end(), started.error()) == reasons.end()) {
+            reasons.push_back(started.error());
+          }
+        }
         if (!started && std::find(notes.begin(), notes.end(), started.error()) == notes.end()) {
           notes.push_back(started.error());
         }
+      }
+      {
+        std::lock_guard lock(unwatched_mutex_);
+        for (auto& [name, reasons] : why)
+          if (!watched.contains(name))
+            unwatched_.emplace(name, fmt::format("{}", fmt::join(reasons, "; ")));
       }
       // Round trips made while registering may have queued X events already.
       context.settle();
@@ -96,6 +120,8 @@ class LinuxEventSource final : public EventSource {
 
   EventSourceOptions options_;
   std::vector<std::unique_ptr<EventProvider>> providers_;
+  mutable std::mutex unwatched_mutex_;
+  std::map<std::string, std::string, std::less<>> unwatched_;
   std::atomic<bool> started_{false};
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;

@@ -20,6 +20,7 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
 
 class LogindSleep final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"sleep", "wake"}; }
   ~LogindSleep() override { release(); }
 
   std::expected<void, std::string> start(EventContext& context) override {

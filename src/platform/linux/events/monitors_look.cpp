@@ -11,6 +11,7 @@ namespace {
 
 class MonitorsLook final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"look changed"}; }
   ~MonitorsLook() override {
     if (idle_ != nullptr) {
       g_source_destroy(idle_);

@@ -21,6 +21,7 @@ bool is_look_setting(std::string_view space, std::string_view key) {
 
 class PortalLook final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"look changed"}; }
   std::expected<void, std::string> start(EventContext& context) override {
     auto bus = context.session_bus();
     if (!bus) return std::unexpected(fmt::format("look notices: {}", bus.error()));

@@ -15,6 +15,9 @@ constexpr const char* kService = "org.freedesktop.ScreenSaver";
 
 class Screensaver final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override {
+    return {"screensaver on", "screensaver off"};
+  }
   std::expected<void, std::string> start(EventContext& context) override {
     context_ = &context;
     std::string bus_error;

@@ -13,6 +13,9 @@ constexpr const char* kSession = "org.freedesktop.login1.Session";
 
 class SessionActive final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override {
+    return {"session away", "session back"};
+  }
   std::expected<void, std::string> start(EventContext& context) override {
     auto path = context.logind_session();
     if (!path) return std::unexpected(fmt::format("session notices: {}", path.error()));

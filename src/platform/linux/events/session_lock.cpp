@@ -19,6 +19,7 @@ constexpr gint64 kConfirmWithinUs = 5'000'000;
 
 class SessionLock final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"lock", "unlock"}; }
   std::expected<void, std::string> start(EventContext& context) override {
     auto path = context.logind_session();
     if (!path) return std::unexpected(fmt::format("session notices: {}", path.error()));

@@ -12,6 +12,7 @@ namespace {
 
 class XSettingsLook final : public EventProvider {
  public:
+  std::vector<std::string_view> counted() const override { return {"look changed"}; }
   std::expected<void, std::string> start(EventContext& context) override {
     auto link = context.x_display();
     if (!link) return std::unexpected(fmt::format("look notices: {}", link.error()));

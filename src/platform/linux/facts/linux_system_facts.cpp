@@ -27,6 +27,14 @@ bool LinuxSystemFacts::apps_theme_dark() {
   return facts::colour_scheme() == facts::ColourScheme::Dark;
 }
 
+std::expected<bool, std::string> LinuxSystemFacts::apps_theme() {
+  const auto scheme = facts::colour_scheme();
+  if (scheme == facts::ColourScheme::Unknown)
+    return std::unexpected(
+        std::string("neither the settings portal nor GTK's settings name a colour scheme"));
+  return scheme == facts::ColourScheme::Dark;
+}
+
 bool LinuxSystemFacts::taskbar_theme_light() {
   return facts::prefers_light();
 }
@@ -75,6 +83,10 @@ void LinuxSystemFacts::make_tool_window(NativeWindow window) {
 
 std::optional<Rect> LinuxSystemFacts::tray_area_rect() {
   return facts::tray_area_rect();
+}
+
+std::optional<std::string> LinuxSystemFacts::compositor() {
+  return facts::compositor_text(facts::compositor_owner());
 }
 
 std::uint32_t LinuxSystemFacts::ex_style(NativeWindow window) {

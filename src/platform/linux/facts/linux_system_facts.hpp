@@ -13,6 +13,7 @@ class LinuxSystemFacts final : public SystemFacts {
  public:
   std::expected<std::uint32_t, std::string> notification_state() override;
   bool apps_theme_dark() override;
+  std::expected<bool, std::string> apps_theme() override;
   bool taskbar_theme_light() override;
   std::uint32_t windows_build() override;
   std::string windows_version_text() override;
@@ -27,6 +28,7 @@ class LinuxSystemFacts final : public SystemFacts {
   void make_tool_window(NativeWindow window) override;
   std::optional<Rect> tray_area_rect() override;
   std::uint32_t ex_style(NativeWindow window) override;
+  std::optional<std::string> compositor() override;
   bool taskbar_above(NativeWindow window) override;
   bool put_back_over_taskbar(NativeWindow window) override;
   void install_mouse_hook(std::function<void(Point)> callback) override;

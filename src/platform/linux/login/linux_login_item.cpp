@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "main/autostart_entry.hpp"
@@ -222,6 +223,15 @@ std::expected<bool, std::string> LinuxLoginItem::is_enabled() {
     system = entry_state(*text);
   }
   return login_item_enabled(entry_state(*user), system);
+}
+
+std::string LinuxLoginItem::place() {
+  if (folders_.system) {
+    std::error_code error;
+    const auto system = entry_in(*folders_.system);
+    if (std::filesystem::exists(system, error)) return system.string();
+  }
+  return entry_in(folders_.user).string();
 }
 
 std::unique_ptr<LoginItem> make_linux_login_item(std::vector<std::string> args) {

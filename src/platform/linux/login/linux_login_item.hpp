@@ -30,6 +30,8 @@ class LinuxLoginItem final : public LoginItem {
   std::expected<void, std::string> disable() override;
   // In either folder and turned off or unreadable in neither.
   std::expected<bool, std::string> is_enabled() override;
+  // The system-wide entry's path when that one exists, else the user's.
+  std::string place() override;
 
  private:
   AutostartFolders folders_;
