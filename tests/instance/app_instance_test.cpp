@@ -280,9 +280,10 @@ TEST(AppInstance, ARuntimeFolderSquattedByAnotherUserIsPassedOverAndTheLaunchRun
   EXPECT_EQ(heard.bytes, 0);
   RecordProperty("bytes_to_the_other_user", std::to_string(heard.bytes));
   RecordProperty("the_launch_runs", runs && first.alive() ? "yes" : "no");
-  std::printf("squatted runtime folder: the other user received %ld bytes in %d connections; "
-              "the launch %s\n",
-              heard.bytes, heard.connections, runs ? "runs" : "does not run");
+  std::printf(
+      "squatted runtime folder: the other user received %ld bytes in %d connections; "
+      "the launch %s\n",
+      heard.bytes, heard.connections, runs ? "runs" : "does not run");
 }
 
 }  // namespace
