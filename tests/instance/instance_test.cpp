@@ -434,8 +434,21 @@ TEST(SingleInstance, WhenTheRuntimeLockCannotBeHadTheCopiesMeetInTheAppsOwnFolde
     const char* name;
     std::function<void(const fs::path& runtime, const fs::path& root)> make;
     std::string reason;  // after the runtime folder's path
+    bool needs_root = false;
   };
   const Case cases[] = {
+      {"a pipe at the lock's path",
+       [](const fs::path& runtime, const fs::path&) {
+         ::mkfifo((runtime / kLockName).c_str(), 0600);
+       },
+       "/com.brightmoor.skydrift-sim.lock is not a file"},
+      {"a lock of another user",
+       [](const fs::path& runtime, const fs::path&) {
+         testing::write_file(runtime / kLockName, "");
+         EXPECT_EQ(::chown((runtime / kLockName).c_str(), testing::kOtherUser, testing::kOtherUser),
+                   0);
+       },
+       "/com.brightmoor.skydrift-sim.lock belongs to user 65534", true},
       {"a folder at the lock's path",
        [](const fs::path& runtime, const fs::path&) { fs::create_directory(runtime / kLockName); },
        "/com.brightmoor.skydrift-sim.lock: Is a directory"},
@@ -465,6 +478,7 @@ TEST(SingleInstance, WhenTheRuntimeLockCannotBeHadTheCopiesMeetInTheAppsOwnFolde
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) continue;  // the root-only tests cover it in CI
     TempFolder root;
     const fs::path runtime = root.path() / "runtime";
     fs::create_directory(runtime);
