@@ -176,6 +176,27 @@ TEST(AppInstance, ASecondStartHandsOverItsArgumentsAndFolderAndEndsWithZero) {
   EXPECT_FALSE(fs::exists(session.system / "autostart"));
 }
 
+// An argument in another encoding than UTF-8 (`skydrift $'\xff\xfe'`) still hands over, its
+// bytes as U+FFFD.
+TEST(AppInstance, AnArgumentThatIsNotUtf8StillHandsOver) {
+  Session session;
+  std::vector<std::string> args;
+  linux_instance::LinuxSingleInstance running(
+      {.runtime = session.runtime, .own = session.cache / "own"}, [](std::string) {});
+  ASSERT_TRUE(running.become_running_copy({"/test"}, [&](auto a, auto) { args = std::move(a); }));
+  Copy second(session, {"\xFF\xFE"});
+  ASSERT_TRUE(eventually(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return !second.alive();
+      },
+      60s));
+  EXPECT_EQ(second.wait(), std::optional<int>(0));
+  EXPECT_EQ(second.complaints(), "");
+  EXPECT_EQ(args, (std::vector<std::string>{kApp, "\uFFFD\uFFFD"}));
+}
+
 TEST(AppInstance, TheFirstStartRunsAndWritesTheLoginItemTheSecondEndsWithZero) {
   Session session;
   Copy first(session);
