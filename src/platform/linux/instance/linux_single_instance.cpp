@@ -132,10 +132,12 @@ std::string current_folder() {
 // The runtime folder as it is: a folder, not a link, of this user and no one else.
 std::expected<void, std::string> check_private(const std::filesystem::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0)
+  if (::lstat(folder.c_str(), &info) != 0) {
     return std::unexpected(system_text(folder.string(), errno));
-  if (!S_ISDIR(info.st_mode))
+  }
+  if (!S_ISDIR(info.st_mode)) {
     return std::unexpected(fmt::format("{} is not a folder", folder.string()));
+  }
   if (info.st_uid != ::getuid()) {
     return std::unexpected(fmt::format("{} belongs to user {}", folder.string(), info.st_uid));
   }
@@ -270,12 +272,13 @@ struct LinuxSingleInstance::Impl {
       }
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+      const int error = errno;
       connection->watch = 0;
       if (got == 0) {
         self->finish(connection);
       } else {
         self->close_connection(connection);
-        self->say(dropped_handover_line(system_text("recv", errno)));
+        self->say(dropped_handover_line(system_text("recv", error)));
       }
       return G_SOURCE_REMOVE;
     }
