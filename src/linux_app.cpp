@@ -33,7 +33,7 @@ namespace skydrift {
 void run_linux_app(std::vector<std::string> args, LinuxAppTaps taps) {
   // A second copy hands over and ends before the display is opened.
   linux_instance::LinuxSingleInstance single_instance(
-      linux_instance::instance_folder(), [](const std::string& line) { app_log().append(line); });
+      linux_instance::instance_folders(), [](const std::string& line) { app_log().append(line); });
   if (!single_instance.decide(args)) {
     std::fflush(nullptr);
     std::_Exit(0);
@@ -47,7 +47,8 @@ void run_linux_app(std::vector<std::string> args, LinuxAppTaps taps) {
   }
   linux_shell::MainLoop& main_loop = **loop;
 
-  auto login_item = linux_login::make_linux_login_item(kLaunchArguments);
+  auto login_item = linux_login::make_linux_login_item(
+      kLaunchArguments, [](const std::string& line) { app_log().append(line); });
   linux_shell::LinuxShell shell(main_loop);
   linux_tray::LinuxTray tray;
   auto facts = make_linux_system_facts();

@@ -256,8 +256,7 @@ EntryState entry_state(const std::optional<std::string>& text) {
 }
 
 bool login_item_enabled(EntryState user, EntryState system) {
-  if (entry_blocks(user) || entry_blocks(system)) return false;
-  return user == EntryState::enabled || system == EntryState::enabled;
+  return (user != EntryState::absent ? user : system) == EntryState::enabled;
 }
 
 }  // namespace skydrift

@@ -46,10 +46,10 @@ enum class EntryState { absent, enabled, disabled, broken };
 // Nothing for a file that is not there.
 EntryState entry_state(const std::optional<std::string>& text);
 
-// Enabled when the entry is under at least one folder and neither folder's entry is turned
-// off or unreadable.
+// What the desktop starts: the user's entry when there is one (it hides the system's of the
+// same name, whatever it says), else the system's; enabled when that one starts the app.
 bool login_item_enabled(EntryState user, EntryState system);
-// An entry that keeps the item off whatever the other folder holds.
+// A user's entry that keeps the item off whatever the system's says.
 inline bool entry_blocks(EntryState state) {
   return state == EntryState::disabled || state == EntryState::broken;
 }

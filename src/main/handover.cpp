@@ -8,10 +8,10 @@
 namespace skydrift {
 
 std::string encode_handover(std::string_view cwd, const std::vector<std::string>& args) {
-  std::string message(cwd);
+  std::string message = to_valid_utf8(cwd);
   for (const auto& arg : args) {
     message += '\0';
-    message += arg;
+    message += to_valid_utf8(arg);
   }
   return message;
 }
@@ -21,13 +21,15 @@ std::expected<Handover, std::string> parse_handover(std::string_view bytes) {
   if (bytes.size() > kMaxHandoverBytes) {
     return std::unexpected(fmt::format("more than {} bytes", kMaxHandoverBytes));
   }
-  if (!is_utf8(bytes)) return std::unexpected(std::string("not UTF-8"));
+  // An argument the system gave in another encoding still makes a launch.
+  const std::string text = to_valid_utf8(bytes);
+  const std::string_view valid(text);
   Handover handover;
   std::size_t start = 0;
   bool first = true;
   for (;;) {
-    const auto zero = bytes.find('\0', start);
-    std::string piece(bytes.substr(start, zero == std::string_view::npos ? zero : zero - start));
+    const auto zero = valid.find('\0', start);
+    std::string piece(valid.substr(start, zero == std::string_view::npos ? zero : zero - start));
     if (first) {
       handover.cwd = std::move(piece);
       first = false;

@@ -19,10 +19,11 @@ struct Handover {
   friend bool operator==(const Handover&, const Handover&) = default;
 };
 
+// Bytes of the folder or an argument that are not UTF-8 are sent as U+FFFD.
 std::string encode_handover(std::string_view cwd, const std::vector<std::string>& args);
 
-// Refuses an empty message, one longer than kMaxHandoverBytes and one that is not UTF-8; the
-// error says which.
+// Refuses an empty message and one longer than kMaxHandoverBytes, the error saying which;
+// bytes that are not UTF-8 come out as U+FFFD.
 std::expected<Handover, std::string> parse_handover(std::string_view bytes);
 
 // The app-log lines of the running copy for a hand-over it drops.

@@ -1,46 +1,72 @@
-// The UTF-8 check of texts read from outside.
+// The UTF-8 check of texts read from outside, and the replacement of what is ill-formed.
 #include "main/utf8.hpp"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace skydrift {
 
+namespace {
+
+struct Sequence {
+  std::size_t length;  // of the whole sequence, or of the ill-formed piece
+  bool valid;
+};
+
+// The sequence at the start of `text` (not empty), by the table of well-formed byte sequences:
+// the second byte's range excludes overlong forms, surrogates and points past U+10FFFF.
+Sequence first_sequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {.length = 1, .valid = true};
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {.length = 1, .valid = false};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == text.size()) return {.length = k, .valid = false};
+    const auto next = static_cast<unsigned char>(text[k]);
+    if (next < low || next > high) return {.length = k, .valid = false};
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {.length = length, .valid = true};
+}
+
+}  // namespace
+
 bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    } else if ((byte & 0xE0) == 0xC0) {
-      length = 2;
-      point = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-      length = 3;
-      point = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-      length = 4;
-      point = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = (point << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
+  while (!text.empty()) {
+    const Sequence sequence = first_sequence(text);
+    if (!sequence.valid) return false;
+    text.remove_prefix(sequence.length);
   }
   return true;
+}
+
+std::string to_valid_utf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  while (!text.empty()) {
+    const Sequence sequence = first_sequence(text);
+    if (sequence.valid) {
+      valid.append(text.substr(0, sequence.length));
+    } else {
+      valid.append("\xEF\xBF\xBD");
+    }
+    text.remove_prefix(sequence.length);
+  }
+  return valid;
 }
 
 }  // namespace skydrift

@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto state = skydrift::entry_state(std::string(bytes));
   FUZZ_CHECK(state != skydrift::EntryState::absent);
-  FUZZ_CHECK(!skydrift::login_item_enabled(state, skydrift::EntryState::broken));
+  // The user's entry (this one) hides the system's, whatever that is.
+  FUZZ_CHECK(skydrift::login_item_enabled(state, skydrift::EntryState::broken) ==
+             (state == skydrift::EntryState::enabled));
 
   skydrift::fuzz::Input input(data, size);
   const std::string program = input.piece();

@@ -1,6 +1,7 @@
 // The real executable on a virtual desktop of its own: a second start hands over and ends
 // with code 0 and no complaint, twenty at once leave one running, a killed copy does not stop
-// the next, a stopped one is given up on; and the first start writes the login item.
+// the next, a stopped one is given up on, a runtime folder squatted by another user is passed
+// over; and the first start writes the login item.
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include "../support/eventually.hpp"
 #include "main/autostart_entry.hpp"
 #include "platform/linux/instance/linux_single_instance.hpp"
+#include "platform/linux/login/linux_login_item.hpp"
+#include "squatter.hpp"
 
 extern char** environ;
 
@@ -46,6 +49,7 @@ struct Session {
   fs::path runtime = root.path() / "runtime";
   fs::path config = root.path() / "config";
   fs::path system = root.path() / "xdg";
+  fs::path cache = root.path() / "cache";
   fs::path socket = runtime / linux_instance::kSocketName;
 
   Session() {
@@ -54,6 +58,7 @@ struct Session {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_CONFIG_DIRS", system.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   }
 };
 
@@ -118,20 +123,24 @@ class Copy {
 
 // Some process listens on the session's socket: the kernel's table of Unix sockets has a
 // listening one bound to its path (a socket file left by a killed copy has none).
-bool listening_now(const Session& session) {
+bool listening_now(const fs::path& socket) {
   std::istringstream table(read_file("/proc/net/unix"));
   for (std::string line; std::getline(table, line);) {
     // Num RefCount Protocol Flags Type St Inode Path; Flags 00010000 = listening.
     std::istringstream fields(line);
     std::string num, refs, protocol, flags, type, state, inode, path;
     fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path;
-    if (path == session.socket.string() && flags == "00010000") return true;
+    if (path == socket.string() && flags == "00010000") return true;
   }
   return false;
 }
 
-bool listening(const Session& session) {
-  return eventually([&] { return listening_now(session); }, 60s);
+bool listening_now(const Session& session) {
+  return listening_now(session.socket);
+}
+
+bool listening(const Session& session, std::optional<fs::path> socket = std::nullopt) {
+  return eventually([&] { return listening_now(socket.value_or(session.socket)); }, 60s);
 }
 
 TEST(AppInstance, ASecondStartHandsOverItsArgumentsAndFolderAndEndsWithZero) {
@@ -139,7 +148,8 @@ TEST(AppInstance, ASecondStartHandsOverItsArgumentsAndFolderAndEndsWithZero) {
   // This process is the running copy, so what arrives can be seen.
   std::vector<std::string> args;
   std::string cwd;
-  linux_instance::LinuxSingleInstance running(session.runtime, [](std::string) {});
+  linux_instance::LinuxSingleInstance running(
+      {.runtime = session.runtime, .own = session.cache / "own"}, [](std::string) {});
   ASSERT_TRUE(running.become_running_copy({"/test"}, [&](auto a, auto c) {
     args = std::move(a);
     cwd = std::move(c);
@@ -166,11 +176,34 @@ TEST(AppInstance, ASecondStartHandsOverItsArgumentsAndFolderAndEndsWithZero) {
   EXPECT_FALSE(fs::exists(session.system / "autostart"));
 }
 
+// An argument in another encoding than UTF-8 (`skydrift $'\xff\xfe'`) still hands over, its
+// bytes as U+FFFD.
+TEST(AppInstance, AnArgumentThatIsNotUtf8StillHandsOver) {
+  Session session;
+  std::vector<std::string> args;
+  linux_instance::LinuxSingleInstance running(
+      {.runtime = session.runtime, .own = session.cache / "own"}, [](std::string) {});
+  ASSERT_TRUE(running.become_running_copy({"/test"}, [&](auto a, auto) { args = std::move(a); }));
+  Copy second(session, {"\xFF\xFE"});
+  ASSERT_TRUE(eventually(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return !second.alive();
+      },
+      60s));
+  EXPECT_EQ(second.wait(), std::optional<int>(0));
+  EXPECT_EQ(second.complaints(), "");
+  EXPECT_EQ(args, (std::vector<std::string>{kApp, "\uFFFD\uFFFD"}));
+}
+
 TEST(AppInstance, TheFirstStartRunsAndWritesTheLoginItemTheSecondEndsWithZero) {
   Session session;
   Copy first(session);
   ASSERT_TRUE(listening(session));
-  const fs::path entry = session.system / "autostart" / kAutostartFileName;
+  // All users' entry only for a program installed as root's; this build's is the user's.
+  const fs::path entry = (linux_login::installed_program(kApp) ? session.system : session.config) /
+                         "autostart" / kAutostartFileName;
   ASSERT_TRUE(eventually([&] { return fs::exists(entry); }, 60s));
   EXPECT_EQ(entry_state(read_file(entry)), EntryState::enabled);
   EXPECT_EQ(split_exec(parse_desktop_entry(read_file(entry))->at("Exec")),
@@ -241,6 +274,37 @@ TEST(AppInstance, AStoppedRunningCopyIsGivenUpOnAndTheSecondEndsWithZero) {
             "(error 110)\n");
   kill(first.pid(), SIGCONT);
   EXPECT_TRUE(first.alive());
+}
+
+// XDG_RUNTIME_DIR names a folder open to all where another user holds the lock and listens on
+// a socket open to everyone: the launch runs in the app's own folder and sends that user
+// nothing; the next launch hands over to it.
+TEST(AppInstance, ARuntimeFolderSquattedByAnotherUserIsPassedOverAndTheLaunchRuns) {
+  SKYDRIFT_NEEDS_ROOT();
+  Session session;
+  fs::permissions(session.root.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(session.runtime, fs::perms::all | fs::perms::sticky_bit);
+  testing::Squatter squatter(session.socket, session.runtime / linux_instance::kLockName, 0666);
+  ASSERT_TRUE(squatter.ready());
+  const fs::path own_socket =
+      session.cache / linux_instance::kOwnFolderName / linux_instance::kSocketName;
+  Copy first(session, {"--secret"});
+  const bool runs = listening(session, own_socket);
+  EXPECT_TRUE(runs);
+  EXPECT_TRUE(first.alive());
+  Copy second(session, {"--autostart"});
+  EXPECT_EQ(second.wait(), std::optional<int>(0));
+  EXPECT_EQ(second.complaints(), "");
+  EXPECT_TRUE(first.alive());
+  const testing::Squatter::Heard heard = squatter.stop();
+  EXPECT_EQ(heard.connections, 0);
+  EXPECT_EQ(heard.bytes, 0);
+  RecordProperty("bytes_to_the_other_user", std::to_string(heard.bytes));
+  RecordProperty("the_launch_runs", runs && first.alive() ? "yes" : "no");
+  std::printf(
+      "squatted runtime folder: the other user received %ld bytes in %d connections; "
+      "the launch %s\n",
+      heard.bytes, heard.connections, runs ? "runs" : "does not run");
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-// The autostart entry's text: Exec quoting both ways (and as GLib's own reader takes it), the
-// strict reader, what an entry in each folder means, and the hand-over message.
+// The autostart entry's text: Exec quoting both ways, the strict reader, what the entries of
+// the two folders mean together, the hand-over message and its UTF-8 repair. (How GLib's own
+// loader takes the written files: login_item_test.)
 #include "main/autostart_entry.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "main/handover.hpp"
+#include "main/utf8.hpp"
 
 namespace skydrift {
 namespace {
@@ -42,34 +43,6 @@ TEST(ExecLine, QuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(quote_exec_argument("/a\"b$c`d\\e"), "\"/a\\\"b\\$c\\`d\\\\e\"");
   EXPECT_EQ(quote_exec_argument("/100%"), "/100%%");
   EXPECT_EQ(quote_exec_argument(""), "\"\"");
-}
-
-// GLib reads the key with its value escapes, then the launcher expands "%%" and splits the
-// line as a shell would: the program must come out as it went in.
-TEST(ExecLine, GLibReadsTheWrittenFileToTheSamePath) {
-  for (const auto& program : kPrograms) {
-    const std::string text = render_autostart_entry(program, {"--autostart"});
-    GKeyFile* file = g_key_file_new();
-    ASSERT_TRUE(
-        g_key_file_load_from_data(file, text.c_str(), text.size(), G_KEY_FILE_NONE, nullptr))
-        << text;
-    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
-    ASSERT_NE(exec, nullptr);
-    std::string expanded;
-    for (const char* c = exec; *c; ++c) {
-      expanded += *c;
-      if (*c == '%' && c[1] == '%') ++c;
-    }
-    gint argc = 0;
-    gchar** argv = nullptr;
-    ASSERT_TRUE(g_shell_parse_argv(expanded.c_str(), &argc, &argv, nullptr)) << exec;
-    ASSERT_EQ(argc, 2) << exec;
-    EXPECT_EQ(std::string(argv[0]), program) << exec;
-    EXPECT_EQ(std::string(argv[1]), "--autostart");
-    g_strfreev(argv);
-    g_free(exec);
-    g_key_file_unref(file);
-  }
 }
 
 TEST(SplitExec, RefusesLinesALauncherCouldNotRun) {
@@ -122,7 +95,8 @@ TEST(EntryState, WhatAFolderHoldsMeans) {
   }
 }
 
-TEST(LoginItemEnabled, OnInOneFolderAndOffInNeither) {
+// The user's entry hides the system's of the same name, whatever either says.
+TEST(LoginItemEnabled, TheUsersEntryHidesTheSystems) {
   using enum EntryState;
   struct Case {
     EntryState user, system;
@@ -130,9 +104,9 @@ TEST(LoginItemEnabled, OnInOneFolderAndOffInNeither) {
   };
   const Case cases[] = {
       {absent, absent, false},  {enabled, absent, true},    {absent, enabled, true},
-      {enabled, enabled, true}, {disabled, enabled, false}, {enabled, disabled, false},
-      {broken, enabled, false}, {enabled, broken, false},   {disabled, absent, false},
-      {broken, absent, false},
+      {enabled, enabled, true}, {disabled, enabled, false}, {enabled, disabled, true},
+      {broken, enabled, false}, {enabled, broken, true},    {disabled, absent, false},
+      {broken, absent, false},  {absent, disabled, false},  {absent, broken, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(login_item_enabled(c.user, c.system), c.enabled)
@@ -152,10 +126,39 @@ TEST(Handover, EncodesTheFolderThenEachArgumentAfterAZero) {
   EXPECT_EQ(*bare, (Handover{"/only/a/folder", {}}));
 }
 
+TEST(Handover, BytesThatAreNotUtf8AreSentAndTakenAsReplacementCharacters) {
+  EXPECT_EQ(encode_handover("/h\xFF", {"/a", "\xFF\xFE", "\xC0\x80"}),
+            "/h\uFFFD\0/a\0\uFFFD\uFFFD\0\uFFFD\uFFFD"s);
+  auto parsed = parse_handover("/a\0\xFF\xFE\0ok\xC3"s);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(*parsed, (Handover{"/a", {"\uFFFD\uFFFD", "ok\uFFFD"}}));
+}
+
+// Each maximal piece that cannot begin a well-formed sequence is one U+FFFD.
+TEST(Utf8, IllFormedPiecesAreReplaced) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain ä €  𝄞", "plain ä €  𝄞"},
+      {"\xFF", "\uFFFD"},
+      {"a\xC3", "a\uFFFD"},                    // cut off
+      {"\xC0\x80", "\uFFFD\uFFFD"},            // an overlong NUL
+      {"\xE2\x82", "\uFFFD"},                  // a cut-off three-byte sequence is one piece
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xF0\x9F\x98", "\uFFFD"},
+      {"x\x80y", "x\uFFFDy"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_valid_utf8(c.in), c.out) << c.in;
+    EXPECT_EQ(is_utf8(c.in), c.in == c.out) << c.in;
+    EXPECT_TRUE(is_utf8(to_valid_utf8(c.in))) << c.in;
+  }
+}
+
 TEST(Handover, MalformedAndOversizedMessagesAreRefused) {
   EXPECT_EQ(parse_handover("").error(), "an empty message");
-  EXPECT_EQ(parse_handover("/a\0\xFF\xFE"s).error(), "not UTF-8");
-  EXPECT_EQ(parse_handover("/a\xC0\x80").error(), "not UTF-8");  // an overlong NUL
   EXPECT_EQ(parse_handover(std::string(kMaxHandoverBytes + 1, 'a')).error(),
             "more than 1048576 bytes");
   EXPECT_TRUE(parse_handover(std::string(kMaxHandoverBytes, '\0')));

@@ -1,7 +1,10 @@
 // The login item on real files in a temporary XDG tree: what is enabled, enable and disable
-// over both folders, a system folder this process may not write, and the launch rule and the
+// over both folders, a system folder this process may not write, which programs an all-users
+// entry may start, entries GLib's own loader takes and launches, and the launch rule and the
 // panel's switch over a real settings file.
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../main/temp_folder.hpp"
+#include "../support/eventually.hpp"
 #include "../support/fake_shell.hpp"
 #include "main/autostart_entry.hpp"
 #include "main/launch_rules.hpp"
@@ -18,6 +22,7 @@
 #include "main/standins.hpp"
 #include "main/wiring.hpp"
 #include "panel/panel.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/login/linux_login_item.hpp"
 
 namespace skydrift {
@@ -31,7 +36,8 @@ using testing::write_file;
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = "/opt/Sky Drift/o'neil \"x\"/$HOME/50%/skydrift";
+// Installed: root's, in root's folders, so an all-users entry may start it.
+const std::string kProgram = "/usr/bin/true";
 const std::vector<std::string> kArgs = {"--autostart"};
 constexpr uid_t kNobody = 65534;
 
@@ -112,8 +118,9 @@ TEST(LoginItemFiles, EnableAndDisableOverBothFolders) {
       {"hidden by the user", kHidden, kForeign, false, std::nullopt},
       {"switched off by the user", kSwitchedOff, std::nullopt, false, std::nullopt},
       {"a broken user file", kBroken, kForeign, false, std::nullopt},
-      {"a broken system file", kForeign, kBroken, false, kForeign},
-      {"switched off system-wide", kForeign, kSwitchedOff, false, kForeign},
+      // The user's entry hides the system's, whatever that one says.
+      {"a broken system file", kForeign, kBroken, true, kForeign},
+      {"switched off system-wide", kForeign, kSwitchedOff, true, kForeign},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,6 +269,198 @@ TEST(LoginItemRule, AnEntryUnreadableAsSuchIsRewrittenAtLaunch) {
   LinuxLoginItem item = tree.item();
   launch(config, item);
   EXPECT_EQ(Tree::text(tree.system_file), ours());
+}
+
+// A program as a desktop would start it: a script at `path` that writes the path it was
+// started by and its arguments, each followed by a zero byte, to `$SKYDRIFT_ARGS_OUT`.
+void make_program(const fs::path& path) {
+  write_file(
+      path,
+      "#!/bin/sh\n"
+      "for a in \"$0\" \"$@\"; do printf '%s' \"$a\"; printf '\\000'; done "
+      "> \"$SKYDRIFT_ARGS_OUT.part\" && mv \"$SKYDRIFT_ARGS_OUT.part\" \"$SKYDRIFT_ARGS_OUT\"\n");
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+std::vector<std::string> split_at_zeros(const std::string& bytes) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t zero; (zero = bytes.find('\0', start)) != std::string::npos; start = zero + 1) {
+    pieces.push_back(bytes.substr(start, zero - start));
+  }
+  return pieces;
+}
+
+// Every odd path, as a real program under a temporary folder: the entry written is one GLib's
+// desktop-entry loader takes, and launching it runs that program with "--autostart". A `%`
+// in the path cannot be written so that the loader takes it: no entry, and one line.
+TEST(LoginItemFiles, EveryEntryWrittenIsOneTheDesktopLoadsAndStarts) {
+  struct Case {
+    std::string program;  // under the temporary folder
+    bool loads;
+  };
+  const Case cases[] = {
+      {"/usr/bin/skydrift", true},
+      {"/opt/My Apps/skydrift", true},
+      {"/home/o'neil/\"quoted\" dir/skydrift", true},
+      {"/tmp/back\\slash/and\\\\two", true},
+      {"/tmp/$HOME and `date`/skydrift", true},
+      {"/tmp/tab\there/new\nline/sky", true},
+      {"/tmp/ünïcødé/skydrift;&|<>~*?#()", true},
+      {"/ leading space/skydrift", true},
+      {"/tmp/pct100%/skydrift", false},
+      {"/tmp/100% sure/%f%%/skydrift", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Tree tree;
+    const std::string program = (tree.root.path() / "programs").string() + c.program;
+    make_program(program);
+    std::vector<std::string> lines;
+    LinuxLoginItem item(tree.folders, program, kArgs,
+                        [&](std::string line) { lines.push_back(std::move(line)); });
+    auto enabled = item.enable();
+    EXPECT_FALSE(fs::exists(tree.system_file));  // a program under /tmp is not installed
+    if (!c.loads) {
+      EXPECT_FALSE(enabled);
+      EXPECT_FALSE(fs::exists(tree.user_file));
+      EXPECT_EQ(lines, (std::vector<std::string>{
+                           "login item: no autostart entry is written, as the desktop cannot "
+                           "load one that starts " +
+                           program}));
+      EXPECT_EQ(std::distance(fs::directory_iterator(tree.folders.user), {}), 0);
+      continue;
+    }
+    ASSERT_TRUE(enabled) << enabled.error();
+    EXPECT_TRUE(lines.empty());
+    linux_common::GObjectPtr<GDesktopAppInfo> info(
+        g_desktop_app_info_new_from_filename(tree.user_file.c_str()));
+    ASSERT_NE(info, nullptr) << read_file(tree.user_file);
+    const fs::path out = tree.root.path() / "args";
+    ::setenv("SKYDRIFT_ARGS_OUT", out.c_str(), 1);
+    GError* error = nullptr;
+    ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, &error))
+        << (error ? error->message : "");
+    ASSERT_TRUE(testing::eventually([&] { return fs::exists(out); }, std::chrono::seconds(30)));
+    EXPECT_EQ(split_at_zeros(read_file(out)), (std::vector<std::string>{program, "--autostart"}));
+  }
+}
+
+TEST(LoginItemFiles, AProgramPathThatIsNotUtf8WritesNoEntryAndSaysWhy) {
+  Tree tree;
+  const std::string program = (tree.root.path() / "bad\xFF").string();
+  make_program(program);
+  std::vector<std::string> lines;
+  LinuxLoginItem item(tree.folders, program, kArgs,
+                      [&](std::string line) { lines.push_back(std::move(line)); });
+  EXPECT_FALSE(item.enable());
+  EXPECT_FALSE(fs::exists(tree.user_file));
+  EXPECT_FALSE(fs::exists(tree.system_file));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "login item: no autostart entry is written, as the program's path is not "
+                       "UTF-8 (" +
+                       (tree.root.path() / "bad\uFFFD").string() + ")"}));
+}
+
+// An all-users entry may start only what no other user can change: a program of another
+// user, or in a folder others may write (as /tmp), gets the user's entry.
+TEST(LoginItemFiles, OnlyAnInstalledProgramGetsTheAllUsersEntry) {
+  Tree tree;
+  const fs::path own = tree.root.path() / "bin" / "skydrift";
+  make_program(own);
+  EXPECT_TRUE(linux_login::installed_program("/usr/bin/true"));
+  EXPECT_TRUE(linux_login::installed_program("/bin/true"));  // through a link of root's
+  EXPECT_FALSE(linux_login::installed_program(own));
+  EXPECT_FALSE(linux_login::installed_program("true"));
+  EXPECT_FALSE(linux_login::installed_program("/usr/bin/no-such-program"));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+    EXPECT_FALSE(linux_login::installed_program(own));
+  }
+  LinuxLoginItem item(tree.folders, own.string(), kArgs);
+  ASSERT_TRUE(item.enable());
+  EXPECT_FALSE(fs::exists(tree.system_file));
+  EXPECT_EQ(Tree::text(tree.user_file), render_autostart_entry(own.string(), kArgs));
+  EXPECT_EQ(item.is_enabled(), true);
+}
+
+// A valid user's entry with the system's turned off: the desktop starts the user's, so the
+// item is on and a launch leaves both files as they are.
+TEST(LoginItemRule, TheUsersEntryHidesTheSystemsAndIsLeftAlone) {
+  Tree tree;
+  const fs::path config = tree.root.path() / "config";
+  Settings later;
+  later.login_item_set_on_first_launch = true;
+  ASSERT_TRUE(save_settings(later, settings_path_in(config)));
+  write_file(tree.user_file, ours());
+  write_file(tree.system_file, kHidden);
+  struct stat before {};
+  ASSERT_EQ(::stat(tree.user_file.c_str(), &before), 0);
+  LinuxLoginItem item = tree.item();
+  EXPECT_EQ(item.is_enabled(), true);
+  launch(config, item);
+  launch(config, item);
+  struct stat after {};
+  ASSERT_EQ(::stat(tree.user_file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Tree::text(tree.user_file), ours());
+  EXPECT_EQ(Tree::text(tree.system_file), kHidden);
+}
+
+// The entry is replaced whole through a new file: another name of the old file keeps the old
+// text, and the entry is a new file.
+TEST(LoginItemFiles, AnEntryIsReplacedByANewFileNotRewrittenInPlace) {
+  Tree tree;
+  write_file(tree.system_file, kForeign);
+  const fs::path other_name = tree.root.path() / "other-name";
+  fs::create_hard_link(tree.system_file, other_name);
+  ASSERT_TRUE(tree.item().enable());
+  EXPECT_EQ(Tree::text(tree.system_file), ours());
+  EXPECT_EQ(read_file(other_name), kForeign);
+  EXPECT_FALSE(fs::equivalent(tree.system_file, other_name));
+}
+
+// A pid that no process has (one that ended and was reaped).
+pid_t ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// What killed writers left beside the entry goes before the next write; a living writer's
+// file and files of other names stay.
+TEST(LoginItemFiles, TemporaryEntriesOfWritersThatAreGoneAreCleared) {
+  Tree tree;
+  const auto temporary = [](pid_t pid) {
+    return std::string(".") + std::string(kAutostartFileName) + "." + std::to_string(pid) + ".tmp";
+  };
+  const fs::path folder = *tree.folders.system;
+  const fs::path gone = folder / temporary(ended_pid());
+  const fs::path alive = folder / temporary(::getppid());
+  const fs::path other = folder / (temporary(ended_pid()) + ".kept");
+  for (const auto& file : {gone, alive, other}) write_file(file, "partial");
+  ASSERT_TRUE(tree.item().enable());
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(alive));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(Tree::text(tree.system_file), ours());
+}
+
+// An entry of the user's that cannot be read is not written over: what is in it stays.
+TEST(LoginItemFiles, AnEntryThatCannotBeReadIsNotReplaced) {
+  Tree tree;
+  const fs::path program = "/usr/bin/true";
+  write_file(tree.user_file, kForeign + "Comment=mine\n");
+  fs::permissions(tree.user_file, fs::perms::none);
+  // Not installed for this test's item: the user's entry is the one it would write.
+  ASSERT_TRUE(without_system_rights(tree, [&] {
+    LinuxLoginItem item({.user = tree.folders.user, .system = std::nullopt}, program, kArgs);
+    return !item.is_enabled() && !item.enable();
+  }));
+  fs::permissions(tree.user_file, fs::perms::owner_read);
+  EXPECT_EQ(read_file(tree.user_file), kForeign + "Comment=mine\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/core.h>
+#include <gio/gdesktopappinfo.h>
 #include <glib.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,20 +18,24 @@
 
 #include "main/autostart_entry.hpp"
 #include "main/unique_fd.hpp"
+#include "main/utf8.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
 
 namespace skydrift::linux_login {
 
 namespace {
 
-// A failed file operation: whether it was refused for lack of rights, and what it says.
+// A failed file operation: whether it was refused for lack of rights, or the entry is one
+// the desktop cannot load; and what it says.
 struct Failure {
   bool refused = false;
+  bool unloadable = false;
   std::string text;
 };
 
 Failure failure(std::string_view what, const std::filesystem::path& path, int error) {
   return {.refused = error == EACCES || error == EPERM || error == EROFS,
+          .unloadable = false,
           .text = fmt::format("{} {}: {}", what, path.string(), std::strerror(error))};
 }
 
@@ -114,8 +119,17 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
   ::closedir(dir);
 }
 
+// The desktop's own reader takes the file as an application it can start (GLib checks the
+// Exec line's program the way a launcher finds it).
+bool desktop_loads(const std::filesystem::path& file) {
+  const linux_common::GObjectPtr<GDesktopAppInfo> info(
+      g_desktop_app_info_new_from_filename(file.c_str()));
+  return info != nullptr;
+}
+
 // Through a temporary file of this process, flushed to disk before the rename, so a crash
-// leaves the old entry or the new one, never a torn one.
+// leaves the old entry or the new one, never a torn one. Only an entry the desktop loads takes
+// the place of the old one, and only an old one that could be read.
 std::expected<void, Failure> write_entry(const std::filesystem::path& folder, std::string_view text,
                                          bool make_parent) {
   const auto parent = folder.parent_path();
@@ -125,6 +139,9 @@ std::expected<void, Failure> write_entry(const std::filesystem::path& folder, st
   }
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
     return std::unexpected(failure("mkdir", folder, errno));
+  }
+  if (auto old = read_entry(folder); !old) {
+    return std::unexpected(Failure{.refused = false, .unloadable = false, .text = old.error()});
   }
   remove_stale_temporaries(folder);
   const auto path = entry_in(folder);
@@ -139,6 +156,9 @@ std::expected<void, Failure> write_entry(const std::filesystem::path& folder, st
     }
     if (written && ::close(file.release()) != 0) {
       written = std::unexpected(failure("close", temporary, errno));
+    }
+    if (written && !desktop_loads(temporary)) {
+      written = std::unexpected(Failure{.refused = false, .unloadable = true, .text = {}});
     }
     if (!written) {
       ::unlink(temporary.c_str());
@@ -171,15 +191,57 @@ bool usable(const std::optional<std::filesystem::path>& folder) {
   return folder && std::filesystem::is_directory(folder->parent_path(), ignored);
 }
 
+// One step of a path (the file itself, a folder, a link) that only root may change.
+bool root_only(const std::filesystem::path& step) {
+  struct stat info {};
+  if (::lstat(step.c_str(), &info) != 0 || info.st_uid != 0) return false;
+  // A link's own bits mean nothing: the folder it is in decides who may change it.
+  return S_ISLNK(info.st_mode) || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Each step of the path from the root down.
+bool root_only_all_the_way(const std::filesystem::path& path) {
+  std::filesystem::path step;
+  for (const auto& part : path) {
+    step /= part;
+    if (!root_only(step)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+bool installed_program(const std::filesystem::path& program) {
+  if (!program.is_absolute()) return false;
+  std::error_code error;
+  const auto real = std::filesystem::canonical(program, error);
+  // The path as written, and where its links lead.
+  return !error && root_only_all_the_way(program) && root_only_all_the_way(real);
+}
+
 LinuxLoginItem::LinuxLoginItem(AutostartFolders folders, std::string program,
-                               std::vector<std::string> args)
-    : folders_(std::move(folders)), program_(std::move(program)), args_(std::move(args)) {}
+                               std::vector<std::string> args, std::function<void(std::string)> log)
+    : folders_(std::move(folders)),
+      program_(std::move(program)),
+      args_(std::move(args)),
+      log_(std::move(log)) {}
 
 std::expected<void, std::string> LinuxLoginItem::enable() {
+  // A desktop entry holds UTF-8 only, so no entry can name this program.
+  if (!is_utf8(program_)) {
+    return refuse(
+        fmt::format("login item: no autostart entry is written, as the program's path "
+                    "is not UTF-8 ({})",
+                    to_valid_utf8(program_)));
+  }
   const std::string text = render_autostart_entry(program_, args_);
-  if (usable(folders_.system)) {
+  const auto unloadable = [&] {
+    return refuse(fmt::format(
+        "login item: no autostart entry is written, as the desktop cannot load one that starts {}",
+        program_));
+  };
+  // All users' entry only for a program no other user can change.
+  if (usable(folders_.system) && installed_program(program_)) {
     auto written = write_entry(*folders_.system, text, false);
     if (written) {
       // The user's entry of the same name hides the system's: one that keeps the item off
@@ -193,12 +255,19 @@ std::expected<void, std::string> LinuxLoginItem::enable() {
       }
       return {};
     }
+    if (written.error().unloadable) return unloadable();
     if (!written.error().refused) return std::unexpected(written.error().text);
   }
   if (auto written = write_entry(folders_.user, text, true); !written) {
+    if (written.error().unloadable) return unloadable();
     return std::unexpected(written.error().text);
   }
   return {};
+}
+
+std::expected<void, std::string> LinuxLoginItem::refuse(std::string line) const {
+  if (log_) log_(line);
+  return std::unexpected(std::move(line));
 }
 
 std::expected<void, std::string> LinuxLoginItem::disable() {
@@ -217,7 +286,8 @@ std::expected<bool, std::string> LinuxLoginItem::is_enabled() {
   auto user = read_entry(folders_.user);
   if (!user) return std::unexpected(user.error());
   EntryState system = EntryState::absent;
-  if (folders_.system) {
+  // The user's entry hides the system's: that one is read only when there is none.
+  if (folders_.system && !user->has_value()) {
     auto text = read_entry(*folders_.system);
     if (!text) return std::unexpected(text.error());
     system = entry_state(*text);
@@ -225,16 +295,20 @@ std::expected<bool, std::string> LinuxLoginItem::is_enabled() {
   return login_item_enabled(entry_state(*user), system);
 }
 
+// The entry the desktop uses: the user's hides the system's of the same name.
 std::string LinuxLoginItem::place() {
+  std::error_code error;
+  const auto user = entry_in(folders_.user);
+  if (std::filesystem::exists(user, error)) return user.string();
   if (folders_.system) {
-    std::error_code error;
     const auto system = entry_in(*folders_.system);
     if (std::filesystem::exists(system, error)) return system.string();
   }
-  return entry_in(folders_.user).string();
+  return user.string();
 }
 
-std::unique_ptr<LoginItem> make_linux_login_item(std::vector<std::string> args) {
+std::unique_ptr<LoginItem> make_linux_login_item(std::vector<std::string> args,
+                                                 std::function<void(std::string)> log) {
   AutostartFolders folders{.user = std::filesystem::path(g_get_user_config_dir()) / "autostart",
                            .system = std::nullopt};
   if (const gchar* const* dirs = g_get_system_config_dirs(); dirs && dirs[0] && *dirs[0]) {
@@ -243,7 +317,8 @@ std::unique_ptr<LoginItem> make_linux_login_item(std::vector<std::string> args) 
   // The path the kernel started; a renamed or moved file is the login item's own problem.
   linux_common::GCharPtr self(g_file_read_link("/proc/self/exe", nullptr));
   std::string program = self ? std::string(self.get()) : std::string("skydrift");
-  return std::make_unique<LinuxLoginItem>(std::move(folders), std::move(program), std::move(args));
+  return std::make_unique<LinuxLoginItem>(std::move(folders), std::move(program), std::move(args),
+                                          std::move(log));
 }
 
 }  // namespace skydrift::linux_login
