@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -62,18 +64,21 @@ TEST(ReportFile, NoDesktopOrOneThatCannotBeWrittenFallsBackToTheTemporaryFolder)
 
 TEST(ReportFile, AFileThatMissesTheDesktopIsLoggedWithWhereAndWhy) {
   Folder folder;
-  const std::string temp = folder.path / "temp";
-  const std::string missing = folder.path / "no such folder";
+  const std::string temp = (folder.path / "temp").string();
+  const std::string missing = (folder.path / "no such folder").string();
+  // Paths as the system writes them (its separator), the reason as its C library says it.
+  const std::string in_temp = (folder.path / "temp" / "r.txt").string();
+  const std::string in_missing = (folder.path / "no such folder" / "r.txt").string();
   const std::pair<std::optional<std::string>, std::string> cases[] = {
       {std::nullopt, "no Desktop folder was found"},
       {missing,
-       "the Desktop could not be written (" + missing + "/r.txt: No such file or directory)"}};
+       "the Desktop could not be written (" + in_missing + ": " + std::strerror(ENOENT) + ")"}};
   for (const auto& [desktop, why] : cases) {
     std::vector<std::string> log;
     write_and_open(
         desktop, temp, "r.txt", "x\n", [](const std::string&) {},
         [&log](const std::string& line) { log.push_back(line); });
-    EXPECT_EQ(log, std::vector<std::string>{"r.txt went to " + temp + "/r.txt: " + why});
+    EXPECT_EQ(log, std::vector<std::string>{"r.txt went to " + in_temp + ": " + why});
   }
   std::vector<std::string> log;
   write_and_open((folder.path / "desktop").string(), temp, "r.txt", "x\n",
