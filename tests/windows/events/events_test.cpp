@@ -33,7 +33,7 @@ DisplayState display_state(BYTE state, GUID setting = kConsoleDisplayState, DWOR
   return out;
 }
 
-class Watcher : public ::testing::Test {
+class WinEventsWatcher : public ::testing::Test {
  protected:
   void start(Registrations registrations = {}) {
     source_ = make_windows_event_source(std::move(registrations));
@@ -67,7 +67,7 @@ class Watcher : public ::testing::Test {
   std::vector<DWORD> threads_;
 };
 
-TEST_F(Watcher, TheHiddenWindowIsATopLevelToolWindowOnItsOwnThread) {
+TEST_F(WinEventsWatcher, TheHiddenWindowIsATopLevelToolWindowOnItsOwnThread) {
   start();
   ASSERT_TRUE(answer_) << answer_.error();
   ASSERT_NE(window_, nullptr);
@@ -79,7 +79,7 @@ TEST_F(Watcher, TheHiddenWindowIsATopLevelToolWindowOnItsOwnThread) {
   EXPECT_TRUE(source_->start([](SystemEvent) {}));  // a second start: success at once
 }
 
-TEST_F(Watcher, EachMessageGivesItsEventAndItsResult) {
+TEST_F(WinEventsWatcher, EachMessageGivesItsEventAndItsResult) {
   start();
   ASSERT_TRUE(answer_) << answer_.error();
   ASSERT_NE(window_, nullptr);
@@ -169,7 +169,7 @@ TEST_F(Watcher, EachMessageGivesItsEventAndItsResult) {
   for (DWORD thread : threads_) EXPECT_EQ(thread, ::GetWindowThreadProcessId(window_, nullptr));
 }
 
-TEST_F(Watcher, ForegroundAndDesktopSwitchAskAboutTheScreensaver) {
+TEST_F(WinEventsWatcher, ForegroundAndDesktopSwitchAskAboutTheScreensaver) {
   start();
   ASSERT_TRUE(answer_) << answer_.error();
   // Wine raises no desktop switch; the test raises both WinEvents the system would.
@@ -180,7 +180,7 @@ TEST_F(Watcher, ForegroundAndDesktopSwitchAskAboutTheScreensaver) {
   for (SystemEvent event : got) EXPECT_EQ(event, SystemEvent::screensaver_check);
 }
 
-TEST_F(Watcher, RefusedRegistrationsAreAnsweredAndTheRestStillDelivers) {
+TEST_F(WinEventsWatcher, RefusedRegistrationsAreAnsweredAndTheRestStillDelivers) {
   Registrations refused;
   refused.session = [](HWND) {
     ::SetLastError(ERROR_ACCESS_DENIED);
@@ -203,7 +203,7 @@ TEST_F(Watcher, RefusedRegistrationsAreAnsweredAndTheRestStillDelivers) {
   EXPECT_EQ(take(), (std::vector<SystemEvent>{SystemEvent::sleep, SystemEvent::clock_changed}));
 }
 
-TEST(Decode, WinEventsOtherThanTheTwoAreNothing) {
+TEST(WinEventsDecode, WinEventsOtherThanTheTwoAreNothing) {
   EXPECT_EQ(decode_win_event(EVENT_SYSTEM_FOREGROUND), SystemEvent::screensaver_check);
   EXPECT_EQ(decode_win_event(EVENT_SYSTEM_DESKTOPSWITCH), SystemEvent::screensaver_check);
   EXPECT_EQ(decode_win_event(EVENT_SYSTEM_MENUSTART), std::nullopt);

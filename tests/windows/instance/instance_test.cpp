@@ -45,7 +45,7 @@ InstanceOptions options_for(std::string bundle) {
   return options;
 }
 
-TEST(SingleInstance, TheRunningCopysObjectsCarryTheirNames) {
+TEST(WinSingleInstance, TheRunningCopysObjectsCarryTheirNames) {
   Running running(options_for(test_bundle()));
   ASSERT_TRUE(running.start());
   HWND window = ::FindWindowW(win::widen(test_bundle() + "-sic").c_str(),
@@ -62,7 +62,7 @@ TEST(SingleInstance, TheRunningCopysObjectsCarryTheirNames) {
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 }
 
-TEST(SingleInstance, ASecondCopyInThisProcessHandsOverAndDoesNotRun) {
+TEST(WinSingleInstance, ASecondCopyInThisProcessHandsOverAndDoesNotRun) {
   Running running(options_for(test_bundle()));
   ASSERT_TRUE(running.start());
   WindowsSingleInstance second([](std::string) {}, options_for(test_bundle()));
@@ -78,7 +78,7 @@ TEST(SingleInstance, ASecondCopyInThisProcessHandsOverAndDoesNotRun) {
   EXPECT_TRUE(running.lines.empty());
 }
 
-TEST(SingleInstance, ASecondCopyWithoutTheWindowGivesUpAndDoesNotRun) {
+TEST(WinSingleInstance, ASecondCopyWithoutTheWindowGivesUpAndDoesNotRun) {
   const std::string bundle = test_bundle() + "-nowindow";
   // Someone holds the mutex but has no window.
   win::UniqueHandle held(::CreateMutexW(nullptr, TRUE, win::widen(bundle + "-sim").c_str()));
@@ -91,14 +91,14 @@ TEST(SingleInstance, ASecondCopyWithoutTheWindowGivesUpAndDoesNotRun) {
 }
 
 // Runs only as the child of the next test: a second copy in a process of its own.
-TEST(SingleInstance, ChildSecondCopy) {
+TEST(WinSingleInstance, ChildSecondCopy) {
   const char* bundle = std::getenv("SKYDRIFT_TEST_SECOND_COPY");
   if (bundle == nullptr) GTEST_SKIP() << "the second copy of the next test";
   WindowsSingleInstance second([](std::string) {}, options_for(bundle));
   std::_Exit(second.decide({"child.exe", "--from-child"}) ? 3 : 0);
 }
 
-TEST(SingleInstance, ASecondProcessHandsOverAndEndsWithZero) {
+TEST(WinSingleInstance, ASecondProcessHandsOverAndEndsWithZero) {
   Running running(options_for(test_bundle()));
   ASSERT_TRUE(running.start());
   wchar_t self[MAX_PATH];
@@ -106,7 +106,7 @@ TEST(SingleInstance, ASecondProcessHandsOverAndEndsWithZero) {
   ASSERT_TRUE(
       ::SetEnvironmentVariableW(L"SKYDRIFT_TEST_SECOND_COPY", win::widen(test_bundle()).c_str()));
   std::wstring command =
-      L"\"" + std::wstring(self) + L"\" --gtest_filter=SingleInstance.ChildSecondCopy";
+      L"\"" + std::wstring(self) + L"\" --gtest_filter=WinSingleInstance.ChildSecondCopy";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -130,7 +130,7 @@ TEST(SingleInstance, ASecondProcessHandsOverAndEndsWithZero) {
   EXPECT_EQ(running.taken[0].args, (std::vector<std::string>{"child.exe", "--from-child"}));
 }
 
-class BadHandover : public ::testing::Test {
+class WinBadHandover : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(running_.start()); }
   LRESULT send(HWND sender, ULONG_PTR tag, const std::string& bytes,
@@ -147,7 +147,7 @@ class BadHandover : public ::testing::Test {
       ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)};
 };
 
-TEST_F(BadHandover, EachIsIgnoredWithOneLine) {
+TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
   const std::string good = encode_handover("C:\\", {"a.exe"});
   HWND gone =
       ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -189,7 +189,7 @@ TEST_F(BadHandover, EachIsIgnoredWithOneLine) {
   EXPECT_TRUE(running_.lines.empty());
 }
 
-TEST(SenderCheck, OwnWindowsPassAndNothingElse) {
+TEST(WinSenderCheck, OwnWindowsPassAndNothingElse) {
   win::UniqueHwnd own(
       ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
   EXPECT_TRUE(same_user_and_session(own.get()));

@@ -21,7 +21,7 @@ std::vector<std::byte> bytes(std::initializer_list<int> values) {
   return out;
 }
 
-class LoginItemTest : public ::testing::Test {
+class WinLoginItemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -77,7 +77,7 @@ class LoginItemTest : public ::testing::Test {
   const std::wstring command_ = L"\"C:\\Program Files\\Skydrift\\skydrift.exe\" --autostart";
 };
 
-TEST_F(LoginItemTest, EnableWritesForAllUsersWhenItMay) {
+TEST_F(WinLoginItemTest, EnableWritesForAllUsersWhenItMay) {
   auto login = item();
   EXPECT_EQ(login->is_enabled(), false);
   ASSERT_TRUE(login->enable());
@@ -86,7 +86,7 @@ TEST_F(LoginItemTest, EnableWritesForAllUsersWhenItMay) {
   EXPECT_EQ(login->is_enabled(), true);
 }
 
-TEST_F(LoginItemTest, EnableFallsBackToTheUserWhenAllUsersIsRefused) {
+TEST_F(WinLoginItemTest, EnableFallsBackToTheUserWhenAllUsersIsRefused) {
   auto login = item(/*machine_refused=*/true);
   ASSERT_TRUE(login->enable());
   EXPECT_EQ(run_value(HKEY_LOCAL_MACHINE), std::nullopt);
@@ -94,7 +94,7 @@ TEST_F(LoginItemTest, EnableFallsBackToTheUserWhenAllUsersIsRefused) {
   EXPECT_EQ(login->is_enabled(), true);
 }
 
-TEST_F(LoginItemTest, AnItemDisabledInTheTaskManagerIsApprovedAgainByEnable) {
+TEST_F(WinLoginItemTest, AnItemDisabledInTheTaskManagerIsApprovedAgainByEnable) {
   auto login = item(/*machine_refused=*/true);
   ASSERT_TRUE(login->enable());
   // What the Task Manager writes: another first byte and a time stamp in the last eight.
@@ -107,7 +107,7 @@ TEST_F(LoginItemTest, AnItemDisabledInTheTaskManagerIsApprovedAgainByEnable) {
   EXPECT_EQ(login->is_enabled(), true);
 }
 
-TEST_F(LoginItemTest, WithoutTheApprovalKeyEnableWritesTheItemAlone) {
+TEST_F(WinLoginItemTest, WithoutTheApprovalKeyEnableWritesTheItemAlone) {
   ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kApprovedKey);
   ASSERT_EQ(win::key_exists(HKEY_LOCAL_MACHINE, kApprovedKey), false);
   ASSERT_TRUE(item()->enable());
@@ -115,14 +115,14 @@ TEST_F(LoginItemTest, WithoutTheApprovalKeyEnableWritesTheItemAlone) {
   EXPECT_EQ(run_value(HKEY_LOCAL_MACHINE), command_);
 }
 
-TEST_F(LoginItemTest, ADisableInTheOtherRootStillBlocks) {
+TEST_F(WinLoginItemTest, ADisableInTheOtherRootStillBlocks) {
   ASSERT_TRUE(item()->enable());  // under all users
   const auto disabled = bytes({3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_TRUE(win::write_binary(HKEY_CURRENT_USER, kApprovedKey, name_, disabled));
   EXPECT_EQ(item()->is_enabled(), false);
 }
 
-TEST_F(LoginItemTest, DisableDeletesUnderBothRootsAndLeavesTheApprovalAlone) {
+TEST_F(WinLoginItemTest, DisableDeletesUnderBothRootsAndLeavesTheApprovalAlone) {
   ASSERT_TRUE(win::write_string(HKEY_LOCAL_MACHINE, kRunKey, name_, command_));
   ASSERT_TRUE(win::write_string(HKEY_CURRENT_USER, kRunKey, name_, command_));
   const auto approved = bytes({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -135,13 +135,13 @@ TEST_F(LoginItemTest, DisableDeletesUnderBothRootsAndLeavesTheApprovalAlone) {
   EXPECT_EQ(item()->is_enabled(), false);
 }
 
-TEST_F(LoginItemTest, ARefusedAllUsersDeleteIsPassedOver) {
+TEST_F(WinLoginItemTest, ARefusedAllUsersDeleteIsPassedOver) {
   ASSERT_TRUE(win::write_string(HKEY_CURRENT_USER, kRunKey, name_, command_));
   ASSERT_TRUE(item(/*machine_refused=*/true)->disable());
   EXPECT_EQ(run_value(HKEY_CURRENT_USER), std::nullopt);
 }
 
-TEST(Approval, EntriesThatLetTheItemRun) {
+TEST(WinApproval, EntriesThatLetTheItemRun) {
   struct Case {
     std::optional<std::vector<std::byte>> entry;
     bool allows;
@@ -161,7 +161,7 @@ TEST(Approval, EntriesThatLetTheItemRun) {
   }
 }
 
-TEST(LoginCommand, QuotesThePathAndAddsTheArguments) {
+TEST(WinLoginCommand, QuotesThePathAndAddsTheArguments) {
   EXPECT_EQ(login_command(L"C:\\a b\\s.exe", {"--autostart"}), L"\"C:\\a b\\s.exe\" --autostart");
 }
 

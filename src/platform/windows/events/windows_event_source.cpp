@@ -16,6 +16,7 @@
 #include "platform/windows/common/handles.hpp"
 #include "platform/windows/common/thread_name.hpp"
 #include "platform/windows/events/decode.hpp"
+#include "skydrift/schedule/system.hpp"
 
 namespace skydrift::win_events {
 
@@ -33,6 +34,8 @@ void deliver(std::optional<SystemEvent> event) {
 }
 
 LRESULT CALLBACK events_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // The C library keeps the zone it read first: the schedule's local times need the new one.
+  if (message == WM_TIMECHANGE) schedule::reread_time_zone();
   const Decoded decoded = decode_message(message, wparam, lparam);
   deliver(decoded.event);
   if (decoded.result) return *decoded.result;
