@@ -20,7 +20,7 @@ namespace skydrift::windows_tray {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"skydrift-tray";
-constexpr UINT kIconId = 1;
+constexpr UINT kIconId = kTrayIconId;
 constexpr UINT kCallbackMessage = WM_APP + 1;
 constexpr UINT kFirstCommand = 100;
 constexpr std::uint32_t kBaseDpi = 96;

@@ -14,6 +14,9 @@
 
 namespace skydrift::windows_tray {
 
+// The icon's id with the shell (NOTIFYICONDATA's uID) beside its window.
+inline constexpr unsigned kTrayIconId = 1;
+
 class WindowsTray final : public Tray {
  public:
   WindowsTray();
