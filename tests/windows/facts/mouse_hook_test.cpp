@@ -1,19 +1,20 @@
 // The low-level mouse hook with real input: SendInput presses the button over a window of the
 // test, and the hook's callback runs on this thread while it pumps messages.
+#include "platform/windows/facts/mouse_hook.hpp"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <vector>
 
 #include "platform/windows/common/handles.hpp"
-#include "platform/windows/facts/mouse_hook.hpp"
 
 namespace skydrift::windows_facts {
 namespace {
 
-std::vector<Point> g_pressed;   // what the facts' hook handed on
-int g_later_callback = 0;       // calls of a callback given after the first
-int g_test_hook_presses = 0;    // what the test's own hook saw
+std::vector<Point> g_pressed;  // what the facts' hook handed on
+int g_later_callback = 0;      // calls of a callback given after the first
+int g_test_hook_presses = 0;   // what the test's own hook saw
 
 LRESULT CALLBACK test_hook(int code, WPARAM message, LPARAM data) {
   if (code == HC_ACTION && message == WM_LBUTTONDOWN) ++g_test_hook_presses;

@@ -34,9 +34,9 @@ const wchar_t* solid_class(const wchar_t* name, COLORREF colour) {
 }
 
 win::UniqueHwnd framed_window(int x, int y, int width, int height) {
-  win::UniqueHwnd window(CreateWindowExW(0, solid_class(L"test-framed", RGB(40, 40, 40)),
-                                         L"framed", WS_OVERLAPPEDWINDOW, x, y, width, height,
-                                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  win::UniqueHwnd window(CreateWindowExW(0, solid_class(L"test-framed", RGB(40, 40, 40)), L"framed",
+                                         WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, nullptr,
+                                         GetModuleHandleW(nullptr), nullptr));
   ShowWindow(window.get(), SW_SHOWNOACTIVATE);
   pump();
   return window;
@@ -123,18 +123,16 @@ TEST(WindowOps, TaskbarAboveAndPutBack) {
 class StandInTaskbar : public ::testing::Test {
  protected:
   void SetUp() override {
-    bar_ = win::UniqueHwnd(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW,
-                                           solid_class(L"Shell_TrayWnd", RGB(0, 0, 0)), L"",
-                                           WS_POPUP, 0, 650, 1280, 70, nullptr, nullptr,
-                                           GetModuleHandleW(nullptr), nullptr));
+    bar_ = win::UniqueHwnd(CreateWindowExW(
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW, solid_class(L"Shell_TrayWnd", RGB(0, 0, 0)), L"",
+        WS_POPUP, 0, 650, 1280, 70, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
     ASSERT_TRUE(bar_);
     SetWindowPos(bar_.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_EQ(FindWindowW(L"Shell_TrayWnd", nullptr), bar_.get());
   }
   HWND notify_area(int width) {
-    return CreateWindowExW(0, solid_class(L"TrayNotifyWnd", RGB(0, 0, 0)), L"", WS_CHILD,
-                           1000, 10, width, 50, bar_.get(), nullptr, GetModuleHandleW(nullptr),
-                           nullptr);
+    return CreateWindowExW(0, solid_class(L"TrayNotifyWnd", RGB(0, 0, 0)), L"", WS_CHILD, 1000, 10,
+                           width, 50, bar_.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   win::UniqueHwnd bar_;
 };
@@ -182,8 +180,8 @@ TEST(Screenshot, AWindowOfAKnownColour) {
 // The rows run from the top: a window covering only the upper half shows there alone.
 TEST(Screenshot, RowsRunFromTheTop) {
   win::UniqueHwnd window(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                         solid_class(L"test-green", RGB(0, 200, 0)), L"",
-                                         WS_POPUP, 400, 300, 20, 10, nullptr, nullptr,
+                                         solid_class(L"test-green", RGB(0, 200, 0)), L"", WS_POPUP,
+                                         400, 300, 20, 10, nullptr, nullptr,
                                          GetModuleHandleW(nullptr), nullptr));
   ASSERT_TRUE(window);
   ShowWindow(window.get(), SW_SHOWNOACTIVATE);

@@ -166,7 +166,8 @@ class BuiltTray : public ::testing::Test {
   }
   // What the shell sends for an event of the icon, as NOTIFYICON_VERSION_4 has it.
   void shell_sends(UINT event, int x, int y) {
-    SendMessageW(hwnd_of(tray_), kCallbackMessage, MAKEWPARAM(x, y), MAKELPARAM(event, kTrayIconId));
+    SendMessageW(hwnd_of(tray_), kCallbackMessage, MAKEWPARAM(x, y),
+                 MAKELPARAM(event, kTrayIconId));
   }
   bool modify_icon() {
     NOTIFYICONDATAW data{};

@@ -36,10 +36,9 @@ std::vector<AwayFact> away_facts() {
   DWORD session = 0;
   LPWSTR buffer = nullptr;
   DWORD bytes = 0;
-  const bool queried =
-      ProcessIdToSessionId(GetCurrentProcessId(), &session) &&
-      WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, kWtsSessionInfoEx, &buffer,
-                                  &bytes);
+  const bool queried = ProcessIdToSessionId(GetCurrentProcessId(), &session) &&
+                       WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session,
+                                                   kWtsSessionInfoEx, &buffer, &bytes);
   if (queried && buffer) answer = std::span(reinterpret_cast<const std::byte*>(buffer), bytes);
   auto facts = away_facts_from(answer, screensaver_running());
   if (buffer) WTSFreeMemory(buffer);

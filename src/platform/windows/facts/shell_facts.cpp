@@ -28,7 +28,8 @@ std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
 std::expected<std::uint32_t, std::string> notification_state() {
   QUERY_USER_NOTIFICATION_STATE state{};
   const HRESULT result = SHQueryUserNotificationState(&state);
-  if (FAILED(result)) return std::unexpected(win::hresult_text("SHQueryUserNotificationState", result));
+  if (FAILED(result))
+    return std::unexpected(win::hresult_text("SHQueryUserNotificationState", result));
   return static_cast<std::uint32_t>(state);
 }
 
@@ -38,8 +39,8 @@ std::expected<void, std::string> open_with_shell(const std::string& path_or_url)
       ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   // Values up to 32 are the shell's error codes.
   if (result <= 32) {
-    return std::unexpected(fmt::format("ShellExecuteW: {}",
-                                       win::system_message(static_cast<DWORD>(result))));
+    return std::unexpected(
+        fmt::format("ShellExecuteW: {}", win::system_message(static_cast<DWORD>(result))));
   }
   return {};
 }

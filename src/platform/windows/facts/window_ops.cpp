@@ -55,8 +55,8 @@ std::expected<void, std::string> set_client_rect(NativeWindow window, Rect rect)
   ClientToScreen(hwnd, &origin);
   const int frame_width = (outer.right - outer.left) - (client.right - client.left);
   const int frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
-  if (!SetWindowPos(hwnd, nullptr, rect.x + (outer.left - origin.x), rect.y + (outer.top - origin.y),
-                    static_cast<int>(rect.width) + frame_width,
+  if (!SetWindowPos(hwnd, nullptr, rect.x + (outer.left - origin.x),
+                    rect.y + (outer.top - origin.y), static_cast<int>(rect.width) + frame_width,
                     static_cast<int>(rect.height) + frame_height,
                     SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOZORDER)) {
     return std::unexpected(win::last_error_text("SetWindowPos"));

@@ -38,16 +38,16 @@ std::expected<TrayImage, std::string> decode_png(std::span<const std::uint8_t> p
   if (png.empty()) return std::unexpected(std::string("empty PNG"));
   const ComScope com;
   win::ComPtr<IWICImagingFactory> factory;
-  HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IWICImagingFactory,
-                                    reinterpret_cast<void**>(factory.put()));
+  HRESULT result =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put()));
   if (FAILED(result)) return failed("CoCreateInstance(WICImagingFactory)", result);
   win::ComPtr<IWICStream> stream;
   result = factory->CreateStream(stream.put());
   if (FAILED(result)) return failed("CreateStream", result);
   // WIC only reads the buffer.
-  result = stream->InitializeFromMemory(const_cast<BYTE*>(png.data()),
-                                        static_cast<DWORD>(png.size()));
+  result =
+      stream->InitializeFromMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()));
   if (FAILED(result)) return failed("InitializeFromMemory", result);
   win::ComPtr<IWICBitmapDecoder> decoder;
   result = factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
@@ -59,9 +59,8 @@ std::expected<TrayImage, std::string> decode_png(std::span<const std::uint8_t> p
   win::ComPtr<IWICFormatConverter> converter;
   result = factory->CreateFormatConverter(converter.put());
   if (FAILED(result)) return failed("CreateFormatConverter", result);
-  result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
-                                 WICBitmapDitherTypeNone, nullptr, 0,
-                                 WICBitmapPaletteTypeCustom);
+  result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                 nullptr, 0, WICBitmapPaletteTypeCustom);
   if (FAILED(result)) return failed("IWICFormatConverter::Initialize", result);
   UINT width = 0;
   UINT height = 0;

@@ -130,8 +130,8 @@ struct WindowsTray::Impl {
     // Without the foreground the menu would not close on a click elsewhere.
     SetForegroundWindow(hwnd.load());
     const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-    TrackPopupMenuEx(menu.get(), align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y,
-                     hwnd.load(), nullptr);
+    TrackPopupMenuEx(menu.get(), align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, hwnd.load(),
+                     nullptr);
     PostMessageW(hwnd.load(), WM_NULL, 0, 0);
   }
 
@@ -159,17 +159,26 @@ struct WindowsTray::Impl {
   void notify_event(WPARAM anchor, LPARAM event) {
     const Point at{GET_X_LPARAM(anchor), GET_Y_LPARAM(anchor)};
     switch (LOWORD(event)) {
-      case WM_LBUTTONDOWN: return click(TrayButton::left, TrayButtonState::down, at);
-      case WM_LBUTTONUP: return click(TrayButton::left, TrayButtonState::up, at);
-      case WM_RBUTTONDOWN: return click(TrayButton::right, TrayButtonState::down, at);
-      case WM_RBUTTONUP: return click(TrayButton::right, TrayButtonState::up, at);
-      case WM_MBUTTONDOWN: return click(TrayButton::middle, TrayButtonState::down, at);
-      case WM_MBUTTONUP: return click(TrayButton::middle, TrayButtonState::up, at);
+      case WM_LBUTTONDOWN:
+        return click(TrayButton::left, TrayButtonState::down, at);
+      case WM_LBUTTONUP:
+        return click(TrayButton::left, TrayButtonState::up, at);
+      case WM_RBUTTONDOWN:
+        return click(TrayButton::right, TrayButtonState::down, at);
+      case WM_RBUTTONUP:
+        return click(TrayButton::right, TrayButtonState::up, at);
+      case WM_MBUTTONDOWN:
+        return click(TrayButton::middle, TrayButtonState::down, at);
+      case WM_MBUTTONUP:
+        return click(TrayButton::middle, TrayButtonState::up, at);
       // The keyboard's activation stands for a left click; the mouse's (NIN_SELECT) follows
       // the button-up already told.
-      case NIN_KEYSELECT: return click(TrayButton::left, TrayButtonState::up, at);
-      case WM_CONTEXTMENU: return show_menu(at);
-      default: return;
+      case NIN_KEYSELECT:
+        return click(TrayButton::left, TrayButtonState::up, at);
+      case WM_CONTEXTMENU:
+        return show_menu(at);
+      default:
+        return;
     }
   }
 
@@ -190,12 +199,19 @@ struct WindowsTray::Impl {
       case WM_COMMAND:
         if (HIWORD(wparam) == 0) command(LOWORD(wparam));
         return 0;
-      case WM_ENTERMENULOOP: menu_up = true; break;
-      case WM_EXITMENULOOP: menu_up = false; break;
+      case WM_ENTERMENULOOP:
+        menu_up = true;
+        break;
+      case WM_EXITMENULOOP:
+        menu_up = false;
+        break;
       case WM_DPICHANGED:
       case WM_SETTINGCHANGE:
-      case WM_DISPLAYCHANGE: check_slot(); break;
-      default: break;
+      case WM_DISPLAYCHANGE:
+        check_slot();
+        break;
+      default:
+        break;
     }
     return DefWindowProcW(hwnd.load(), message, wparam, lparam);
   }
@@ -254,8 +270,8 @@ std::expected<void, std::string> WindowsTray::build(TraySpec spec) {
   }
 
   // Top-level, never shown: only top-level windows hear "TaskbarCreated".
-  const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Skydrift tray", WS_POPUP,
-                                    0, 0, 0, 0, nullptr, nullptr, instance, impl_.get());
+  const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Skydrift tray", WS_POPUP, 0,
+                                    0, 0, 0, nullptr, nullptr, instance, impl_.get());
   if (!hwnd) return std::unexpected(std::string("CreateWindowExW(skydrift-tray) failed"));
   impl_->hwnd = hwnd;
   impl_->window = win::UniqueHwnd(hwnd);
