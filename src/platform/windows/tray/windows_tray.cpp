@@ -273,11 +273,15 @@ std::expected<void, std::string> WindowsTray::build(TraySpec spec) {
   const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Skydrift tray", WS_POPUP, 0,
                                     0, 0, 0, nullptr, nullptr, instance, impl_.get());
   if (!hwnd) return std::unexpected(std::string("CreateWindowExW(skydrift-tray) failed"));
-  impl_->hwnd = hwnd;
   impl_->window = win::UniqueHwnd(hwnd);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
+  // An elevated copy still hears the taskbar, which runs with less rights.
+  if (impl_->taskbar_created != 0) {
+    ChangeWindowMessageFilterEx(hwnd, impl_->taskbar_created, MSGFLT_ALLOW, nullptr);
+  }
 
   std::lock_guard lock(impl_->mutex);
+  impl_->hwnd = hwnd;
   impl_->image = impl_->spec.image;
   impl_->slot = slot_for_dpi(taskbar_dpi());
   impl_->remake_icon();
