@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/windows/common/handles.hpp"
 #include "platform/windows/shell/main_loop.hpp"
 #include "platform/windows/shell/monitors.hpp"
 #include "platform/windows/shell/windows_shell.hpp"
@@ -170,6 +171,23 @@ TEST(WinShell, ShellEventsOfOtherProcessesOnlyReachTheWatcher) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), EVENT_SYSTEM_MENUEND), 0);
   EXPECT_EQ(handler_thread, std::this_thread::get_id());
   shell.unwatch_shell_events();
+}
+
+// The owning window handles with a window on the screen (common/handles.hpp).
+TEST(WinHandles, WindowGoesWithItsOwner) {
+  HWND raw = nullptr;
+  {
+    win::UniqueHwnd window(::CreateWindowExW(0, L"STATIC", L"t", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                             nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+    raw = window.get();
+    EXPECT_TRUE(::IsWindow(raw));
+    win::WindowDc dc(raw);
+    EXPECT_TRUE(dc);
+    win::UniqueGdiObject<HBRUSH> brush(::CreateSolidBrush(RGB(1, 2, 3)));
+    EXPECT_TRUE(brush);
+  }
+  EXPECT_FALSE(::IsWindow(raw));
 }
 
 TEST(WinMonitors, ScaleFallsBackWhenTheMonitorSaysNothing) {
