@@ -1,5 +1,6 @@
 # Writes the interface ids that WebView2.h declares (IID_ICoreWebView2..., from its MIDL_INTERFACE
-# lines) as definitions, in place of the SDK's MSVC-only WebView2Guid.lib.
+# lines) as definitions, in place of the SDK's MSVC-only WebView2Guid.lib. Selectany: a unit that
+# includes initguid.h (shlobj.h does) defines the ones it sees as well.
 #   cmake -DHEADER=<WebView2.h> -DOUTPUT=<webview2_iids.cpp> -P iids.cmake
 file(READ ${HEADER} text)
 string(REGEX MATCHALL "MIDL_INTERFACE\\(\"[0-9a-fA-F-]+\"\\)[ \t\r\n]+[A-Za-z0-9_]+" found "${text}")
@@ -17,7 +18,7 @@ foreach(entry IN LISTS found)
     list(APPEND bytes "0x${byte}")
   endforeach()
   list(JOIN bytes ", " bytes)
-  string(APPEND body "extern \"C\" const IID IID_${name} = {0x${d1}, 0x${d2}, 0x${d3}, {${bytes}}};\n")
+  string(APPEND body "extern \"C\" __declspec(selectany) const IID IID_${name} = {0x${d1}, 0x${d2}, 0x${d3}, {${bytes}}};\n")
 endforeach()
 list(LENGTH found count)
 if(count EQUAL 0)

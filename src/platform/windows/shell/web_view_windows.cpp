@@ -1,5 +1,7 @@
 // The shell's web windows on WebView2: one environment for all of them, each window a WebView
-// of an app page. Workers wait for the main thread, where every window lives.
+// of an app page. Workers wait for the main thread, where every window lives. Built only with
+// the WebView2 SDK (web_windows.cpp stands in without it).
+#ifdef SKYDRIFT_WEBVIEW2_TARGET_VERSION
 #include <fmt/core.h>
 
 #include <condition_variable>
@@ -302,3 +304,5 @@ std::unique_ptr<WebWindows> make_web_windows(MainLoop& loop) {
 }
 
 }  // namespace skydrift::win_shell
+
+#endif  // SKYDRIFT_WEBVIEW2_TARGET_VERSION
