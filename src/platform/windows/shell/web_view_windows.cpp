@@ -52,9 +52,10 @@ class Answer {
 
 class WebViewWindows final : public WebWindows {
  public:
-  explicit WebViewWindows(MainLoop& loop)
+  WebViewWindows(MainLoop& loop, std::function<void(std::string)> log_sink)
       : loop_(loop),
-        environment_([this](std::string line) { log(std::move(line)); }),
+        log_(std::move(log_sink)),
+        environment_([this](std::string line) { this->log(std::move(line)); }),
         router_(std::string(win::kWebAppUrl)) {
     context_.log = [this](std::string line) { log(std::move(line)); };
     context_.post_to_main = [this](std::function<void()> work) { loop_.post(std::move(work)); };
@@ -211,9 +212,11 @@ class WebViewWindows final : public WebWindows {
 
  private:
   void log(std::string line) {
-    // The shell has no app log of its own: the line goes where the process's errors go.
-    OutputDebugStringW(win::widen(line + "\n").c_str());
-    std::fputs((line + "\n").c_str(), stderr);
+    if (log_) {
+      log_(std::move(line));
+    } else {
+      std::fputs((line + "\n").c_str(), stderr);
+    }
   }
 
   void start(const WebWindowSpec& spec, const std::string& url,
@@ -286,6 +289,7 @@ class WebViewWindows final : public WebWindows {
   }
 
   MainLoop& loop_;
+  std::function<void(std::string)> log_;
   win::WebEnvironment environment_;  // main thread
   win::BridgeRouter router_;         // main thread
   win::WebViewContext context_;
@@ -299,8 +303,8 @@ class WebViewWindows final : public WebWindows {
 
 }  // namespace
 
-std::unique_ptr<WebWindows> make_web_windows(MainLoop& loop) {
-  return std::make_unique<WebViewWindows>(loop);
+std::unique_ptr<WebWindows> make_web_windows(MainLoop& loop, std::function<void(std::string)> log) {
+  return std::make_unique<WebViewWindows>(loop, std::move(log));
 }
 
 }  // namespace skydrift::win_shell

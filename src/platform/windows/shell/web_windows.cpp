@@ -45,7 +45,7 @@ class NoWebWindows final : public WebWindows {
 
 }  // namespace
 
-std::unique_ptr<WebWindows> make_web_windows(MainLoop&) {
+std::unique_ptr<WebWindows> make_web_windows(MainLoop&, std::function<void(std::string)>) {
   return std::make_unique<NoWebWindows>();
 }
 
