@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/windows/common/handles.hpp"
@@ -56,7 +57,7 @@ class Handler final : public Interface {
 
 // A new handler holding the one reference the caller gets.
 template <typename Interface, const IID& kIid, typename... Args>
-ComPtr<Interface> make_handler(std::function<HRESULT(Args...)> invoke) {
+ComPtr<Interface> make_handler(std::type_identity_t<std::function<HRESULT(Args...)>> invoke) {
   return ComPtr<Interface>(new Handler<Interface, kIid, Args...>(std::move(invoke)));
 }
 
