@@ -1,5 +1,6 @@
 # Writes the Windows asset bundle: an .rc file with one RCDATA resource per file of ui/, and the
 # table of asset names to resource ids that the exe looks them up by.
+# Included by webview2.cmake with SOURCE_DIR, RC and TABLE set, or run as
 #   cmake -DSOURCE_DIR=<repo> -DRC=<web_bundle.rc> -DTABLE=<web_bundle_table.cpp> -P bundle.cmake
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}/ui ${SOURCE_DIR}/ui/*)
 list(SORT files)

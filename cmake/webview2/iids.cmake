@@ -1,6 +1,7 @@
 # Writes the interface ids that WebView2.h declares (IID_ICoreWebView2..., from its MIDL_INTERFACE
 # lines) as definitions, in place of the SDK's MSVC-only WebView2Guid.lib. Selectany: a unit that
 # includes initguid.h (shlobj.h does) defines the ones it sees as well.
+# Included by webview2.cmake with HEADER and OUTPUT set, or run as
 #   cmake -DHEADER=<WebView2.h> -DOUTPUT=<webview2_iids.cpp> -P iids.cmake
 file(READ ${HEADER} text)
 string(REGEX MATCHALL "MIDL_INTERFACE\\(\"[0-9a-fA-F-]+\"\\)[ \t\r\n]+[A-Za-z0-9_]+" found "${text}")
