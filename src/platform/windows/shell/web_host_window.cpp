@@ -1,6 +1,7 @@
 #include "platform/windows/shell/web_host_window.hpp"
 
 #include <dwmapi.h>
+#include <fmt/core.h>
 
 #include "platform/windows/common/error_text.hpp"
 #include "platform/windows/common/wide.hpp"
@@ -64,7 +65,8 @@ std::expected<void, std::string> register_class() {
 
 std::expected<HWND, std::string> make_host_window(const WebWindowSpec& spec,
                                                   const WebWindowStyles& styles,
-                                                  const HostWindowEvents* events) {
+                                                  const HostWindowEvents* events,
+                                                  const std::function<void(std::string)>& log) {
   if (auto registered = register_class(); !registered) return std::unexpected(registered.error());
   const PhysicalRect first = physical_rect(spec, 1.0);
   HWND window = CreateWindowExW(styles.ex_style, kClassName, widen(spec.title).c_str(),
@@ -89,9 +91,10 @@ std::expected<HWND, std::string> make_host_window(const WebWindowSpec& spec,
     return std::unexpected(text);
   }
   if (styles.round_corners) {
-    // Only a look: a Windows 10 without the attribute keeps square corners.
+    // Only a look: the window stays usable with square corners.
     const DWORD round = kCornerRound;
-    (void)DwmSetWindowAttribute(window, kCornerPreference, &round, sizeof round);
+    const HRESULT hr = DwmSetWindowAttribute(window, kCornerPreference, &round, sizeof round);
+    if (FAILED(hr) && log) log(hresult_text(fmt::format("{}: rounded corners", spec.label), hr));
   }
   if (!spec.hidden) ShowWindow(window, spec.focusable ? SW_SHOW : SW_SHOWNOACTIVATE);
   return window;

@@ -20,10 +20,11 @@ struct HostWindowEvents {
 };
 
 // Made at the spec's logical rectangle on the monitor it lands on (its DPI), hidden. `events`
-// must outlive the window.
+// must outlive the window. A look that cannot be had (the rounded corners) goes to `log`.
 std::expected<HWND, std::string> make_host_window(const WebWindowSpec& spec,
                                                   const WebWindowStyles& styles,
-                                                  const HostWindowEvents* events);
+                                                  const HostWindowEvents* events,
+                                                  const std::function<void(std::string)>& log);
 
 // The Windows build number (0 when it cannot be read).
 std::uint32_t windows_build_number();

@@ -120,7 +120,7 @@ std::shared_ptr<WebView> WebView::create(const WebWindowSpec& spec, const std::s
   };
 
   const WebWindowStyles styles = web_window_styles(spec, windows_build_number());
-  auto hwnd = make_host_window(spec, styles, &view->events_);
+  auto hwnd = make_host_window(spec, styles, &view->events_, context->log);
   if (!hwnd) {
     made(std::unexpected(hwnd.error()));
     return nullptr;

@@ -231,13 +231,19 @@ class WebViewWindows final : public WebWindows {
         answer->give(std::unexpected(environment.error()));
         return;
       }
-      auto view = WebView::create(
-          spec, url, *environment, &context_,
-          [this, label = spec.label, answer](std::expected<void, std::string> made) {
-            if (!made) forget(label);
-            answer->give(std::move(made));
-          });
-      if (!view) {
+      // Set when the webview's making failed before create returned.
+      auto failed_at_once = std::make_shared<bool>(false);
+      auto view = WebView::create(spec, url, *environment, &context_,
+                                  [this, label = spec.label, answer,
+                                   failed_at_once](std::expected<void, std::string> made) {
+                                    if (!made) {
+                                      *failed_at_once = true;
+                                      forget(label);
+                                    }
+                                    answer->give(std::move(made));
+                                  });
+      if (!view || *failed_at_once) {
+        if (view) view->close();
         environment_.release();
         return;
       }
