@@ -16,7 +16,7 @@
 namespace skydrift::win {
 namespace {
 
-TEST(Wide, RoundTripsTextBeyondTheBasicPlane) {
+TEST(WinWide, RoundTripsTextBeyondTheBasicPlane) {
   const std::string text =
       "Sk\xC3\xBD"
       "drift \xF0\x9F\x9A\x97 C:\\users";
@@ -27,7 +27,7 @@ TEST(Wide, RoundTripsTextBeyondTheBasicPlane) {
   EXPECT_EQ(narrow(L""), "");
 }
 
-TEST(Wide, BadInputBecomesReplacementCharacters) {
+TEST(WinWide, BadInputBecomesReplacementCharacters) {
   struct Case {
     std::string utf8;
     std::wstring wide;
@@ -46,7 +46,7 @@ TEST(Wide, BadInputBecomesReplacementCharacters) {
   EXPECT_EQ(narrow(lone_surrogate), "x\xEF\xBF\xBDy");
 }
 
-TEST(ErrorText, NamesWhatFailedAndTheSystemsWords) {
+TEST(WinErrorText, NamesWhatFailedAndTheSystemsWords) {
   ::SetLastError(ERROR_FILE_NOT_FOUND);
   const std::string text = last_error_text("CreateFileW");
   EXPECT_EQ(text, "CreateFileW: " + system_message(ERROR_FILE_NOT_FOUND));
@@ -62,7 +62,7 @@ TEST(ErrorText, NamesWhatFailedAndTheSystemsWords) {
   EXPECT_EQ(system_message(0x2FFFFFFF), fmt::format("error {}", 0x2FFFFFFF));
 }
 
-TEST(Handles, CloseOnceAndMoveOwnership) {
+TEST(WinHandles, CloseOnceAndMoveOwnership) {
   UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   ASSERT_TRUE(event);
   const HANDLE raw = event.get();
@@ -76,7 +76,7 @@ TEST(Handles, CloseOnceAndMoveOwnership) {
   EXPECT_FALSE(UniqueHandle(INVALID_HANDLE_VALUE));
 }
 
-TEST(Handles, WindowGoesWithItsOwner) {
+TEST(WinHandles, WindowGoesWithItsOwner) {
   HWND raw = nullptr;
   {
     UniqueHwnd window(::CreateWindowExW(0, L"STATIC", L"t", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
@@ -92,13 +92,13 @@ TEST(Handles, WindowGoesWithItsOwner) {
   EXPECT_FALSE(::IsWindow(raw));
 }
 
-class Registry : public ::testing::Test {
+class WinRegistry : public ::testing::Test {
  protected:
   void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
   std::wstring key_ = widen(fmt::format("Software\\SkydriftCommonTest{}", ::GetCurrentProcessId()));
 };
 
-TEST_F(Registry, WritesAndReadsBackEachType) {
+TEST_F(WinRegistry, WritesAndReadsBackEachType) {
   ASSERT_TRUE(write_string(HKEY_CURRENT_USER, key_, L"Text", L"C:\\a b.exe --x"));
   const std::vector<std::byte> bytes = {std::byte{2}, std::byte{0}, std::byte{7}};
   ASSERT_TRUE(write_binary(HKEY_CURRENT_USER, key_, L"Bytes", bytes));
@@ -112,7 +112,7 @@ TEST_F(Registry, WritesAndReadsBackEachType) {
   EXPECT_EQ(key_exists(HKEY_CURRENT_USER, key_), true);
 }
 
-TEST_F(Registry, WrongTypeOrSizeOrAbsenceReadsAsNothing) {
+TEST_F(WinRegistry, WrongTypeOrSizeOrAbsenceReadsAsNothing) {
   ASSERT_TRUE(write_string(HKEY_CURRENT_USER, key_, L"Text", L"1"));
   const std::uint16_t short_number = 1;
   ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key_.c_str(), L"Short", REG_DWORD, &short_number,
@@ -127,7 +127,7 @@ TEST_F(Registry, WrongTypeOrSizeOrAbsenceReadsAsNothing) {
   EXPECT_EQ(key_exists(HKEY_CURRENT_USER, key_ + L"\\No"), false);
 }
 
-TEST_F(Registry, DeletingWhatIsAbsentIsNoError) {
+TEST_F(WinRegistry, DeletingWhatIsAbsentIsNoError) {
   EXPECT_TRUE(delete_value(HKEY_CURRENT_USER, key_ + L"\\No", L"Text"));
   ASSERT_TRUE(write_string(HKEY_CURRENT_USER, key_, L"Text", L"x"));
   EXPECT_TRUE(delete_value(HKEY_CURRENT_USER, key_, L"Text"));

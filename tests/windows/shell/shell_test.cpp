@@ -22,7 +22,7 @@ std::unique_ptr<MainLoop> make_loop() {
   return loop ? std::move(*loop) : nullptr;
 }
 
-TEST(MainLoop, SetupFirstThenWorkFromAnyThreadOnTheMainThread) {
+TEST(WinMainLoop, SetupFirstThenWorkFromAnyThreadOnTheMainThread) {
   auto loop = make_loop();
   ASSERT_TRUE(loop);
   std::vector<std::string> order;
@@ -50,7 +50,7 @@ TEST(MainLoop, SetupFirstThenWorkFromAnyThreadOnTheMainThread) {
   EXPECT_EQ(order, (std::vector<std::string>{"setup", "posted before the loop", "from a worker"}));
 }
 
-TEST(MainLoop, EndHooksRunAndLateWorkNeverDoes) {
+TEST(WinMainLoop, EndHooksRunAndLateWorkNeverDoes) {
   auto loop = make_loop();
   ASSERT_TRUE(loop);
   std::vector<std::string> order;
@@ -70,7 +70,7 @@ TEST(MainLoop, EndHooksRunAndLateWorkNeverDoes) {
   EXPECT_EQ(order, std::vector<std::string>{"end hook"});
 }
 
-TEST(MainLoop, AFailedSetupEndsWithOneAndNoLoop) {
+TEST(WinMainLoop, AFailedSetupEndsWithOneAndNoLoop) {
   auto loop = make_loop();
   ASSERT_TRUE(loop);
   bool posted_ran = false;
@@ -82,7 +82,7 @@ TEST(MainLoop, AFailedSetupEndsWithOneAndNoLoop) {
   EXPECT_FALSE(posted_ran);
 }
 
-TEST(WindowsShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
+TEST(WinShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
   auto loop = make_loop();
   ASSERT_TRUE(loop);
   WindowsShell shell(*loop);
@@ -108,7 +108,7 @@ TEST(WindowsShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
   EXPECT_FALSE(shell.web_engine_version());
 }
 
-TEST(Monitors, ScaleFallsBackWhenTheMonitorSaysNothing) {
+TEST(WinMonitors, ScaleFallsBackWhenTheMonitorSaysNothing) {
   struct Case {
     UINT monitor, system;
     double scale;
@@ -118,7 +118,7 @@ TEST(Monitors, ScaleFallsBackWhenTheMonitorSaysNothing) {
   }
 }
 
-TEST(Monitors, TheDesktopsScreenIsThePrimaryWithItsWorkArea) {
+TEST(WinMonitors, TheDesktopsScreenIsThePrimaryWithItsWorkArea) {
   const std::vector<Monitor> all = list_monitors();
   ASSERT_FALSE(all.empty());
   auto primary = find_primary_monitor();
