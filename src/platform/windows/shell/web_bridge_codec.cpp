@@ -10,60 +10,6 @@ namespace skydrift::win {
 
 namespace {
 
-// Each call gets an id; the host's reply names it and settles that promise. A reply is JSON
-// text the page parses; a rejection becomes an Error with the reply's text.
-constexpr std::string_view kBridgeScript = R"js((() => {
-  'use strict';
-  const webview = window.chrome && window.chrome.webview;
-  if (!webview || window.__skydriftBridge) return;
-  const post = webview.postMessage.bind(webview);
-  const parse = JSON.parse;
-  const stringify = JSON.stringify;
-  const pending = new Map();
-  let next = 1;
-  const toError = (e) => new Error(e && e.message !== undefined ? e.message : String(e));
-  webview.addEventListener('message', (event) => {
-    const reply = event.data;
-    if (!reply || typeof reply.id !== 'number' || !pending.has(reply.id)) return;
-    const { resolve, reject } = pending.get(reply.id);
-    pending.delete(reply.id);
-    if (typeof reply.error === 'string') {
-      reject(new Error(reply.error));
-      return;
-    }
-    try {
-      resolve(typeof reply.value === 'string' ? parse(reply.value) : null);
-    } catch (e) {
-      reject(toError(e));
-    }
-  });
-  function invoke(command, args) {
-    const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    let text = '';
-    if (!bytes) {
-      try {
-        text = stringify(args === undefined ? {} : args);
-      } catch (e) {
-        return Promise.reject(toError(e));
-      }
-      if (text === undefined) text = 'null';
-    }
-    const id = next++;
-    return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject });
-      try {
-        post({ id, command: String(command), args: text, bytes });
-      } catch (e) {
-        pending.delete(id);
-        reject(toError(e));
-      }
-    });
-  }
-  Object.defineProperty(window, '__skydriftBridge', {
-    value: Object.freeze({ invoke }), writable: false, enumerable: false, configurable: false,
-  });
-})();)js";
-
 std::optional<std::uint64_t> id_of(const nlohmann::json& message) {
   if (!message.is_object()) return std::nullopt;
   auto found = message.find("id");
@@ -72,10 +18,6 @@ std::optional<std::uint64_t> id_of(const nlohmann::json& message) {
 }
 
 }  // namespace
-
-std::string_view web_bridge_script() {
-  return kBridgeScript;
-}
 
 std::string bridge_reply_json(std::uint64_t id,
                               const std::expected<std::string, std::string>& result) {
