@@ -54,7 +54,9 @@ void WebEnvironment::acquire(Ready ready) {
 
   auto options = make_environment_options(kWebBrowserArguments);
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(
-      new EnvironmentMade([this](HRESULT result, ICoreWebView2Environment* made) -> HRESULT {
+      new EnvironmentMade([this, alive = std::weak_ptr<int>(alive_)](
+                              HRESULT result, ICoreWebView2Environment* made) -> HRESULT {
+        if (alive.expired()) return S_OK;  // the windows' owner is gone
         if (FAILED(result) || made == nullptr) {
           finish(std::unexpected(hresult_text("CreateCoreWebView2EnvironmentWithOptions",
                                               FAILED(result) ? result : E_POINTER)));
@@ -84,6 +86,8 @@ void WebEnvironment::finish(std::expected<ICoreWebView2Environment*, std::string
   }
   std::vector<Ready> waiting = std::move(waiting_);
   waiting_.clear();
+  // Held while the waiters run: one that fails gives its use back, which may let go of it.
+  const ComPtr<ICoreWebView2Environment> held = environment_;
   for (Ready& ready : waiting) {
     if (made) ++users_;
     ready(made);

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class WebEnvironment {
   bool making_ = false;
   int users_ = 0;
   std::string last_logged_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for a completion after we are gone
 };
 
 // The folder WebView2 keeps its profile in: {local app data}\com.brightmoor.skydrift\WebView2.

@@ -28,7 +28,7 @@ LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE && events && events->deactivated) events->deactivated();
-      return 0;
+      break;  // the default gives an activated window the keyboard focus (WM_SETFOCUS below)
     case WM_SETFOCUS:
       if (events && events->focused) events->focused();
       return 0;
