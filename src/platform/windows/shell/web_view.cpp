@@ -199,7 +199,8 @@ std::expected<void, std::string> WebView::attach(ICoreWebView2Controller* contro
         return raw->on_resource(args);
       }));
   SKYDRIFT_CHECK("add_WebResourceRequested",
-                 webview_->add_WebResourceRequested(on_resource_handler.get(), &resource_token_));
+                 webview_->add_WebResourceRequested(on_resource_handler.get(), &resource_.token));
+  resource_.added = true;
 
   // The pages never leave the app's origin and never open windows.
   ComPtr<ICoreWebView2NavigationStartingEventHandler> on_navigation(new NavigationStarting(
@@ -214,7 +215,8 @@ std::expected<void, std::string> WebView::attach(ICoreWebView2Controller* contro
         return S_OK;
       }));
   SKYDRIFT_CHECK("add_NavigationStarting",
-                 webview_->add_NavigationStarting(on_navigation.get(), &navigation_token_));
+                 webview_->add_NavigationStarting(on_navigation.get(), &navigation_.token));
+  navigation_.added = true;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> on_new_window(new NewWindowRequested(
       [context](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
         const HRESULT hr = args->put_Handled(TRUE);  // handled: no window opens
@@ -222,7 +224,8 @@ std::expected<void, std::string> WebView::attach(ICoreWebView2Controller* contro
         return S_OK;
       }));
   SKYDRIFT_CHECK("add_NewWindowRequested",
-                 webview_->add_NewWindowRequested(on_new_window.get(), &new_window_token_));
+                 webview_->add_NewWindowRequested(on_new_window.get(), &new_window_.token));
+  new_window_.added = true;
 
   context_->router->add(webview_.get(), label_);
   ComPtr<ICoreWebView2WebMessageReceivedEventHandler> on_message_handler(new MessageReceived(
@@ -230,7 +233,8 @@ std::expected<void, std::string> WebView::attach(ICoreWebView2Controller* contro
         return raw->on_message(sender, args);
       }));
   SKYDRIFT_CHECK("add_WebMessageReceived",
-                 webview_->add_WebMessageReceived(on_message_handler.get(), &message_token_));
+                 webview_->add_WebMessageReceived(on_message_handler.get(), &message_.token));
+  message_.added = true;
 
   SKYDRIFT_CHECK("Navigate", webview_->Navigate(widen(url_).c_str()));
   return {};
@@ -330,11 +334,20 @@ void WebView::close() {
   closed_ = true;
   if (webview_) {
     context_->router->remove(webview_.get());
-    // Removing a handler can fail only for a webview already gone; nothing else to do then.
-    (void)webview_->remove_WebResourceRequested(resource_token_);
-    (void)webview_->remove_NavigationStarting(navigation_token_);
-    (void)webview_->remove_NewWindowRequested(new_window_token_);
-    (void)webview_->remove_WebMessageReceived(message_token_);
+    const auto remove = [this](const char* what, const Subscription& subscription, auto call) {
+      if (!subscription.added) return;
+      const HRESULT hr = call(subscription.token);
+      if (FAILED(hr)) context_->log(hresult_text(fmt::format("{}: {}", label_, what), hr));
+    };
+    ICoreWebView2* view = webview_.get();
+    remove("remove_WebResourceRequested", resource_,
+           [view](EventRegistrationToken t) { return view->remove_WebResourceRequested(t); });
+    remove("remove_NavigationStarting", navigation_,
+           [view](EventRegistrationToken t) { return view->remove_NavigationStarting(t); });
+    remove("remove_NewWindowRequested", new_window_,
+           [view](EventRegistrationToken t) { return view->remove_NewWindowRequested(t); });
+    remove("remove_WebMessageReceived", message_,
+           [view](EventRegistrationToken t) { return view->remove_WebMessageReceived(t); });
   }
   if (controller_) {
     const HRESULT hr = controller_->Close();

@@ -68,8 +68,12 @@ class WebView {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;
-  EventRegistrationToken resource_token_{}, navigation_token_{}, new_window_token_{},
-      message_token_{};
+  // A handler's token, once it was added.
+  struct Subscription {
+    EventRegistrationToken token{};
+    bool added = false;
+  };
+  Subscription resource_, navigation_, new_window_, message_;
   bool closed_ = false;
 };
 
