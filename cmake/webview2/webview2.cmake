@@ -4,7 +4,13 @@
 # and the app's pages as resources of every program that links it. SKYDRIFT_WEBVIEW2 tells
 # whether it was found; WebView2Loader.dll is SKYDRIFT_WEBVIEW2_LOADER (both in the cache, for
 # the tests' folders).
-set(SKYDRIFT_WEBVIEW2_VERSION 1.0.4314.35)  # the same as restore.csproj and scripts/setup
+# The version restore.csproj pins (scripts/setup reads it there too).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/restore.csproj pinned REGEX "Include=\"Microsoft.Web.WebView2\"")
+if(NOT pinned MATCHES "Version=\"([^\"]+)\"")
+  message(FATAL_ERROR "no Microsoft.Web.WebView2 version in cmake/webview2/restore.csproj")
+endif()
+set(SKYDRIFT_WEBVIEW2_VERSION ${CMAKE_MATCH_1})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/restore.csproj)
 if(DEFINED ENV{SKYDRIFT_NUGET_CACHE})
   set(nuget_cache_default $ENV{SKYDRIFT_NUGET_CACHE})
 else()
