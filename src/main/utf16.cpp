@@ -41,6 +41,14 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at
   return {point, length};
 }
 
+// A UTF-16 code unit; where wchar_t is wider than 16 bits (Linux) a value past 0xFFFF is none.
+std::uint32_t code_unit(wchar_t c) {
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide character, not a byte
+  const auto value = static_cast<std::int64_t>(c);
+  return value < 0 || value > 0xFFFF ? std::uint32_t{kReplacement}
+                                     : static_cast<std::uint32_t>(value);
+}
+
 void append_utf8(std::string& out, char32_t point) {
   if (point < 0x80) {
     out += static_cast<char>(point);
@@ -81,10 +89,10 @@ std::string utf8_from_utf16(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto unit = static_cast<std::uint32_t>(text[at]);
-    char32_t point = unit > 0xFFFF ? kReplacement : static_cast<char32_t>(unit);
+    const std::uint32_t unit = code_unit(text[at]);
+    char32_t point = unit;
     if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size()) {
-      const auto trail = static_cast<std::uint32_t>(text[at + 1]);
+      const std::uint32_t trail = code_unit(text[at + 1]);
       if (trail >= 0xDC00 && trail <= 0xDFFF) {
         point = 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00);
         ++at;

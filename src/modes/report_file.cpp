@@ -21,7 +21,7 @@ std::expected<std::string, std::string> write_in(const std::string& folder, std:
   };
   const std::filesystem::path file = utf8_path(folder) / utf8_path(name);
   const std::u8string file_text = file.u8string();
-  const std::string path(file_text.begin(), file_text.end());
+  std::string path(file_text.begin(), file_text.end());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected(fmt::format("{}: {}", path, std::strerror(errno)));
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -79,7 +79,8 @@ TEST(WinHandles, CloseOnceAndMoveOwnership) {
 TEST(WinHandles, WindowGoesWithItsOwner) {
   HWND raw = nullptr;
   {
-    UniqueHwnd window(::CreateWindowExW(0, L"STATIC", L"t", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+    // Message-only: no screen needed.
+    UniqueHwnd window(::CreateWindowExW(0, L"STATIC", L"t", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
                                         nullptr, nullptr));
     ASSERT_TRUE(window);
     raw = window.get();
