@@ -10,13 +10,6 @@
 namespace skydrift::win {
 namespace {
 
-// Wine makes top-level windows only with a display driver: an X display (scripts/desktop) or
-// the null driver set in the prefix. Without either there is nothing to test here.
-bool no_display_driver(const std::expected<HWND, std::string>& made) {
-  return !made && GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0 &&
-         made.error().starts_with("CreateWindowExW: ");
-}
-
 WebWindowSpec show_spec() {
   WebWindowSpec spec;
   spec.label = "show-1";
@@ -41,7 +34,6 @@ TEST(WebHostWindow, ShowHostHasTheOverlayBitsAndIsPlaced) {
   std::vector<std::string> logged;
   auto made = make_host_window(spec, styles, &events,
                                [&](std::string line) { logged.push_back(std::move(line)); });
-  if (no_display_driver(made)) GTEST_SKIP() << "no display driver: " << made.error();
   ASSERT_TRUE(made.has_value()) << made.error();
   UniqueHwnd window(*made);
   const auto ex = static_cast<DWORD>(GetWindowLongPtrW(window.get(), GWL_EXSTYLE));
@@ -76,7 +68,6 @@ TEST(WebHostWindow, ClosingByTheSystemIsRefusedAndFocusEventsArrive) {
   events.deactivated = [&] { ++deactivated; };
   events.focused = [&] { ++focused; };
   auto made = make_host_window(spec, web_window_styles(spec, 0), &events, {});
-  if (no_display_driver(made)) GTEST_SKIP() << "no display driver: " << made.error();
   ASSERT_TRUE(made.has_value()) << made.error();
   UniqueHwnd window(*made);
   SendMessageW(window.get(), WM_CLOSE, 0, 0);
