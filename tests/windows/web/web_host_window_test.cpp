@@ -54,6 +54,7 @@ TEST(WebHostWindow, ShowHostHasTheOverlayBitsAndIsPlaced) {
   EXPECT_EQ(PhysicalRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
             physical_rect(spec, scale));
   EXPECT_TRUE(logged.empty());
+  EXPECT_FALSE(events.background.has_value());  // a transparent host paints nothing
 }
 
 TEST(WebHostWindow, ClosingByTheSystemIsRefusedAndFocusEventsArrive) {
@@ -62,6 +63,7 @@ TEST(WebHostWindow, ClosingByTheSystemIsRefusedAndFocusEventsArrive) {
   spec.width = 344;
   spec.height = 506;
   spec.skip_taskbar = true;
+  spec.background_rgba = 0xF2F2F7FF;
   int resized = 0, deactivated = 0, focused = 0;
   HostWindowEvents events;
   events.resized = [&] { ++resized; };
@@ -80,6 +82,13 @@ TEST(WebHostWindow, ClosingByTheSystemIsRefusedAndFocusEventsArrive) {
   EXPECT_GE(resized, 1);
   const auto ex = static_cast<DWORD>(GetWindowLongPtrW(window.get(), GWL_EXSTYLE));
   EXPECT_EQ(ex & (WS_EX_TOOLWINDOW | WS_EX_LAYERED), static_cast<DWORD>(WS_EX_TOOLWINDOW));
+  EXPECT_EQ(events.background, RGB(0xF2, 0xF2, 0xF7));
+  // The host paints its colour where the webview has not yet.
+  ShowWindow(window.get(), SW_SHOWNOACTIVATE);
+  WindowDc dc(window.get());
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(SendMessageW(window.get(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0), 1);
+  EXPECT_EQ(GetPixel(dc.get(), 5, 5), RGB(0xF2, 0xF2, 0xF7));
   wchar_t title[32] = {};
   GetWindowTextW(window.get(), title, 32);
   EXPECT_STREQ(title, L"Skydrift");

@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include "platform/windows/common/error_text.hpp"
+#include "platform/windows/common/handles.hpp"
 #include "platform/windows/common/wide.hpp"
 
 namespace skydrift::win {
@@ -34,7 +35,14 @@ LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
       return 0;
     case WM_CLOSE:  // only the app closes its web windows
       return 0;
-    case WM_ERASEBKGND:  // the webview paints the whole client area
+    case WM_ERASEBKGND:
+      // Under the webview until its first frame; a transparent host paints nothing.
+      if (events && events->background) {
+        RECT area{};
+        GetClientRect(window, &area);
+        UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(*events->background));
+        if (brush) FillRect(reinterpret_cast<HDC>(wparam), &area, brush.get());
+      }
       return 1;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -65,14 +73,18 @@ std::expected<void, std::string> register_class() {
 
 std::expected<HWND, std::string> make_host_window(const WebWindowSpec& spec,
                                                   const WebWindowStyles& styles,
-                                                  const HostWindowEvents* events,
+                                                  HostWindowEvents* events,
                                                   const std::function<void(std::string)>& log) {
   if (auto registered = register_class(); !registered) return std::unexpected(registered.error());
+  if (events && !spec.transparent) {
+    const std::uint32_t rgba = spec.background_rgba;
+    events->background = RGB(rgba >> 24 & 0xFF, rgba >> 16 & 0xFF, rgba >> 8 & 0xFF);
+  }
   const PhysicalRect first = physical_rect(spec, 1.0);
-  HWND window = CreateWindowExW(styles.ex_style, kClassName, widen(spec.title).c_str(),
-                                styles.style & ~static_cast<DWORD>(WS_VISIBLE), first.x, first.y,
-                                first.width, first.height, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), const_cast<HostWindowEvents*>(events));
+  HWND window =
+      CreateWindowExW(styles.ex_style, kClassName, widen(spec.title).c_str(),
+                      styles.style & ~static_cast<DWORD>(WS_VISIBLE), first.x, first.y, first.width,
+                      first.height, nullptr, nullptr, GetModuleHandleW(nullptr), events);
   if (window == nullptr) return std::unexpected(last_error_text("CreateWindowExW"));
 
   // Placed and sized at the scale of the monitor the window is on.
