@@ -2,7 +2,7 @@
 // is one the rules take, and a range lies inside the body.
 #include "fuzz_input.hpp"
 #include "platform/linux/shell/asset_names.hpp"
-#include "platform/linux/shell/byte_range.hpp"
+#include "platform/web_assets/byte_range.hpp"
 
 namespace shell = skydrift::linux_shell;
 
@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(shell::asset_name_of_url(*url).has_value());
   }
 
-  auto range = shell::byte_range_of(text, body_size);
+  auto range = skydrift::web_assets::byte_range_of(text, body_size);
   if (range && *range) {
-    const shell::ByteRange r = **range;
+    const skydrift::web_assets::ByteRange r = **range;
     FUZZ_CHECK(r.first <= r.last);
     FUZZ_CHECK(r.last < body_size);
   }

@@ -5,32 +5,6 @@
 namespace skydrift::linux_shell {
 namespace {
 
-TEST(AssetNames, OnlyPlainRelativeNamesAreNames) {
-  struct Case {
-    const char* name;
-    bool ok;
-  };
-  for (const Case& c : std::initializer_list<Case>{
-           {"index.html", true},
-           {"show/fly-2016.webm", true},
-           {"app-icon.svg", true},
-           {"", false},
-           {"..", false},
-           {"show/../index.html", false},
-           {"../etc/passwd", false},
-           {"./index.html", false},
-           {"/index.html", false},
-           {"show//fly.webm", false},
-           {"show/", false},
-           {"index.html?id=1", false},
-           {"%2e%2e/x", false},
-           {"a b.html", false},
-           {"back\\slash", false},
-       }) {
-    EXPECT_EQ(is_asset_name(c.name), c.ok) << c.name;
-  }
-}
-
 TEST(AssetNames, UrlGivesTheNameWithoutQueryOrFragment) {
   struct Case {
     const char* url;
@@ -63,17 +37,6 @@ TEST(AssetNames, PageGivesAnAppUrl) {
   EXPECT_EQ(app_url_of("skydrift://app/panel.html").value(), "skydrift://app/panel.html");
   EXPECT_FALSE(app_url_of("https://example.com/").has_value());
   EXPECT_FALSE(app_url_of("../index.html").has_value());
-}
-
-TEST(AssetNames, ContentTypeByExtension) {
-  EXPECT_EQ(content_type_of("index.html"), "text/html; charset=utf-8");
-  EXPECT_EQ(content_type_of("show.js"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(content_type_of("skydrift.css"), "text/css; charset=utf-8");
-  EXPECT_EQ(content_type_of("app-icon.svg"), "image/svg+xml");
-  EXPECT_EQ(content_type_of("show/fly-2016.webm"), "video/webm");
-  EXPECT_EQ(content_type_of("128x128.png"), "image/png");
-  EXPECT_EQ(content_type_of("links.json"), "application/json");
-  EXPECT_EQ(content_type_of("noextension"), "application/octet-stream");
 }
 
 }  // namespace

@@ -130,6 +130,12 @@ echo "Play now: $(grep ' Play now (tray menu)$' "$work/harness.out")"
 # The show's window (like the first run's panel before it) fails: WebView2 cannot run here.
 grep -q 'WebView2' "$work/harness.out" || { cat "$work/harness.out"; fail "no web window line"; }
 echo "web window: $(grep 'WebView2' "$work/harness.out" | head -n 1)"
+if [ "${SKYDRIFT_WEBVIEW2:-0}" = 1 ]; then
+  # Built with WebView2: the loader beside the app loads, the environment cannot be made, and
+  # the app log says so in one line with the loader's HRESULT text.
+  lines=$(grep -c ' WebView2: CreateCoreWebView2EnvironmentWithOptions: ' "$work/harness.out" || true)
+  [ "$lines" = 1 ] || { cat "$work/harness.out"; fail "$lines missing-runtime lines, not one"; }
+fi
 kill -0 $harness_pid || fail "the app ended after Play now"
 
 # The hand-over opens the panel in the running copy: no panel was asked for before it.

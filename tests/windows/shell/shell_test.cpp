@@ -105,7 +105,15 @@ TEST(WinShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
   ASSERT_FALSE(on_main);
   EXPECT_EQ(on_main.error(), "refused on the main thread (it would freeze the app)");
   ASSERT_FALSE(on_worker);
+#ifdef SKYDRIFT_WEBVIEW2_TARGET_VERSION
+  // WebView2 built in, with no loader beside this test and no runtime here: the engine's text.
+  EXPECT_NE(on_worker.error(), kNoWebWindows);
+  EXPECT_TRUE(on_worker.error().starts_with("WebView2Loader.dll: ") ||
+              on_worker.error().starts_with("CreateCoreWebView2EnvironmentWithOptions: "))
+      << on_worker.error();
+#else
   EXPECT_EQ(on_worker.error(), kNoWebWindows);
+#endif
   EXPECT_FALSE(shell.has_window("show-1"));
   EXPECT_FALSE(shell.destroy("show-1"));
   EXPECT_FALSE(shell.web_engine_version());

@@ -8,19 +8,13 @@
 
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/asset_names.hpp"
-#include "platform/linux/shell/byte_range.hpp"
+#include "platform/web_assets/asset_response.hpp"
 
 namespace skydrift::linux_shell {
 
 using linux_common::adopt;
 
 namespace {
-
-// Pages may load only from the bundle (plus blobs and data they make themselves); inline
-// scripts and styles of our own pages stay allowed.
-constexpr const char* kContentPolicy =
-    "default-src 'self' blob: data:; script-src 'self' 'unsafe-inline'; "
-    "style-src 'self' 'unsafe-inline'; connect-src 'self' blob: data:";
 
 void fail(WebKitURISchemeRequest* request, const std::string& message) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
@@ -32,51 +26,35 @@ void delete_owner(gpointer owner) {
   delete static_cast<std::shared_ptr<const void>*>(owner);
 }
 
-GBytes* slice_of(const Asset& asset, std::uint64_t first, std::uint64_t length) {
-  auto* owner = new std::shared_ptr<const void>(asset.owner);
-  return g_bytes_new_with_free_func(asset.bytes.data() + first, length, delete_owner, owner);
+GBytes* slice_of(const web_assets::AssetResponse& answered) {
+  auto* owner = new std::shared_ptr<const void>(answered.owner);
+  return g_bytes_new_with_free_func(answered.body.data(), answered.body.size(), delete_owner,
+                                    owner);
 }
 
 void answer(WebKitURISchemeRequest* request, const AssetLookup& lookup) {
-  auto name = asset_name_of_url(webkit_uri_scheme_request_get_uri(request));
-  if (!name) return fail(request, name.error());
-  auto asset = lookup(*name);
-  if (!asset) return fail(request, asset.error());
-
-  const std::uint64_t size = asset->bytes.size();
   SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
   const char* range_header = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
-  auto range = byte_range_of(range_header ? range_header : "", size);
+  const web_assets::AssetResponse answered =
+      web_assets::answer_asset_request(webkit_uri_scheme_request_get_uri(request), kAppUrl,
+                                       range_header ? range_header : "", lookup);
+  // The engine takes a failed request as a missing resource; no page sees a 404 body.
+  if (answered.status == 404) return fail(request, answered.why);
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
-  soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
-  soup_message_headers_replace(headers, "Cache-Control", "no-store");
-  soup_message_headers_replace(headers, "Content-Security-Policy", kContentPolicy);
-
-  std::uint64_t first = 0;
-  std::uint64_t length = size;
-  guint status = 200;
-  if (!range) {
-    status = 416;
-    length = 0;
-    soup_message_headers_replace(headers, "Content-Range", fmt::format("bytes */{}", size).c_str());
-  } else if (range->has_value()) {
-    status = 206;
-    first = (*range)->first;
-    length = (*range)->last - first + 1;
-    soup_message_headers_replace(
-        headers, "Content-Range",
-        fmt::format("bytes {}-{}/{}", first, (*range)->last, size).c_str());
+  std::string content_type;
+  for (const auto& [name, value] : answered.headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (name == "Content-Type") content_type = value;
   }
-  soup_message_headers_replace(headers, "Content-Length", fmt::format("{}", length).c_str());
-
-  GBytes* body = slice_of(*asset, first, length);
+  GBytes* body = slice_of(answered);
   auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
   g_bytes_unref(body);
-  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
-  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
+  auto response = adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answered.body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answered.status),
+                                        nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }

@@ -11,13 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web_assets/asset_response.hpp"
+
 namespace skydrift::linux_shell {
 
-struct Asset {
-  std::shared_ptr<const void> owner;  // keeps `bytes` alive
-  std::span<const std::uint8_t> bytes;
-  std::string content_type;
-};
+using web_assets::Asset;
 
 // A page asset by its name (the part after "skydrift://app/" without a query). An error for
 // anything that is not a name in the bundle.
@@ -34,6 +32,6 @@ std::vector<std::string> icon_asset_names();
 void release_asset_pages();
 
 // Where a window shell looks its pages up; page_asset unless a test gives its own.
-using AssetLookup = std::function<std::expected<Asset, std::string>(std::string_view name)>;
+using web_assets::AssetLookup;
 
 }  // namespace skydrift::linux_shell

@@ -1,4 +1,6 @@
-// The build without a web engine: no window can be made, and none exists.
+// The build without a web engine (no WebView2 SDK restored): no window can be made, and none
+// exists. With the SDK, web_view_windows.cpp gives make_web_windows.
+#ifndef SKYDRIFT_WEBVIEW2_TARGET_VERSION
 #include "platform/windows/shell/web_windows.hpp"
 
 #include <fmt/core.h>
@@ -64,3 +66,5 @@ std::unique_ptr<WebWindows> make_web_windows(MainLoop&, std::function<void(std::
 }
 
 }  // namespace skydrift::win_shell
+
+#endif  // SKYDRIFT_WEBVIEW2_TARGET_VERSION

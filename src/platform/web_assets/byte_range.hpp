@@ -1,5 +1,5 @@
 // The byte range a media request asks for: the one range of a "Range: bytes=..." header.
-// Plain text rules, no GLib.
+// Plain text rules, the same for every platform.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace skydrift::linux_shell {
+namespace skydrift::web_assets {
 
 // One byte range of a "Range: bytes=..." request header, inclusive, within `size`.
 struct ByteRange {
@@ -21,4 +21,4 @@ struct ByteRange {
 std::expected<std::optional<ByteRange>, std::string> byte_range_of(std::string_view header,
                                                                    std::uint64_t size);
 
-}  // namespace skydrift::linux_shell
+}  // namespace skydrift::web_assets

@@ -1,10 +1,10 @@
-#include "platform/linux/shell/byte_range.hpp"
+#include "platform/web_assets/byte_range.hpp"
 
 #include <fmt/core.h>
 
 #include <algorithm>
 
-namespace skydrift::linux_shell {
+namespace skydrift::web_assets {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::expected<std::optional<ByteRange>, std::string> byte_range_of(std::string_v
   return ByteRange{*first, last};
 }
 
-}  // namespace skydrift::linux_shell
+}  // namespace skydrift::web_assets

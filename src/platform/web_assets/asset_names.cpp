@@ -1,4 +1,4 @@
-#include "platform/linux/shell/asset_names.hpp"
+#include "platform/web_assets/asset_names.hpp"
 
 #include <fmt/core.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace skydrift::linux_shell {
+namespace skydrift::web_assets {
 
 namespace {
 
@@ -36,17 +36,19 @@ bool is_asset_name(std::string_view name) {
   return true;
 }
 
-std::expected<std::string, std::string> asset_name_of_url(std::string_view url) {
-  if (!url.starts_with(kAppUrl)) return std::unexpected(fmt::format("not an app URL: {}", url));
-  const std::string_view name = strip_query(url.substr(kAppUrl.size()));
+std::expected<std::string, std::string> asset_name_under(std::string_view url,
+                                                         std::string_view app_url) {
+  if (!url.starts_with(app_url)) return std::unexpected(fmt::format("not an app URL: {}", url));
+  const std::string_view name = strip_query(url.substr(app_url.size()));
   if (!is_asset_name(name)) return std::unexpected(fmt::format("not an asset name: {}", name));
   return std::string(name);
 }
 
-std::expected<std::string, std::string> app_url_of(std::string_view page) {
+std::expected<std::string, std::string> app_url_under(std::string_view page,
+                                                      std::string_view app_url) {
   std::string url =
-      page.starts_with(kAppUrl) ? std::string(page) : fmt::format("{}{}", kAppUrl, page);
-  auto name = asset_name_of_url(url);
+      page.starts_with(app_url) ? std::string(page) : fmt::format("{}{}", app_url, page);
+  auto name = asset_name_under(url, app_url);
   if (!name) return std::unexpected(name.error());
   return url;
 }
@@ -72,4 +74,4 @@ std::string_view content_type_of(std::string_view name) {
   return "application/octet-stream";
 }
 
-}  // namespace skydrift::linux_shell
+}  // namespace skydrift::web_assets

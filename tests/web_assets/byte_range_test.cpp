@@ -1,10 +1,10 @@
-#include "platform/linux/shell/byte_range.hpp"
+#include "platform/web_assets/byte_range.hpp"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
-namespace skydrift::linux_shell {
+namespace skydrift::web_assets {
 namespace {
 
 TEST(ByteRange, OneRangeOfTheHeaderWithinTheBody) {
@@ -39,4 +39,4 @@ TEST(ByteRange, OneRangeOfTheHeaderWithinTheBody) {
 }
 
 }  // namespace
-}  // namespace skydrift::linux_shell
+}  // namespace skydrift::web_assets
