@@ -3,13 +3,14 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <system_error>
 #include <thread>
+
+#include "skydrift/schedule/system.hpp"
 
 namespace skydrift::schedule {
 namespace {
@@ -50,7 +51,7 @@ bool Driver::spawn(std::string_view name) {
   const std::string thread_name(name.substr(0, 15));
   try {
     std::thread thread([self = shared_from_this()] { self->run(); });
-    pthread_setname_np(thread.native_handle(), thread_name.c_str());
+    name_thread(thread, thread_name);
     thread.detach();
     return true;
   } catch (const std::system_error&) {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "skydrift/schedule/system.hpp"
+
 namespace skydrift::schedule {
 namespace {
 
@@ -109,11 +111,11 @@ Instant wall_clock() {
 double system_local_offset(Instant t) {
   if (!std::isfinite(t) || std::fabs(t) > 1e15) return 0;
   const auto whole = static_cast<std::time_t>(std::floor(t));
-  std::tm local{};
-  if (localtime_r(&whole, &local) == nullptr) return 0;
-  const std::time_t as_utc = timegm(&local);
-  if (as_utc == static_cast<std::time_t>(-1)) return 0;
-  return static_cast<double>(as_utc - whole);
+  const auto local = local_fields(whole);
+  if (!local) return 0;
+  const auto as_utc = utc_moment(*local);
+  if (!as_utc) return 0;
+  return static_cast<double>(*as_utc - whole);
 }
 
 std::uint64_t splitmix64_mix(std::uint64_t z) {

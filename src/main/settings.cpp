@@ -1,18 +1,14 @@
 // The settings file: normalising, the SAX-based strict reader, the document writer.
 #include "main/settings.hpp"
 
-#include <fcntl.h>
 #include <fmt/core.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
-#include "main/unique_fd.hpp"
+#include "main/settings_file.hpp"
 
 namespace skydrift {
 
@@ -268,47 +264,10 @@ std::string render_settings(const Settings& s) {
       flag(s.login_item_set_on_first_launch), flag(s.first_run_panel_shown), text(s.tray_icon));
 }
 
-namespace {
-
-std::string system_error(std::string_view what) {
-  return fmt::format("{}: {}", what, std::strerror(errno));
-}
-
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error("write"));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-// The whole file; nothing when it is absent, locked or not readable.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
-}  // namespace
-
 Settings load_settings(const std::optional<std::filesystem::path>& settings_path) {
   Settings settings;
   if (settings_path) {
-    if (auto bytes = read_file(*settings_path)) {
+    if (auto bytes = read_whole_file(*settings_path)) {
       if (auto parsed = parse_settings(*bytes)) settings = std::move(*parsed);
     }
   }
@@ -324,22 +283,7 @@ std::expected<void, std::string> save_settings(
   std::filesystem::create_directories(folder, ignored);  // a failure shows at the open below
 
   const std::filesystem::path temporary = temporary_settings_path(*settings_path);
-  const std::string document = render_settings(settings);
-  {
-    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) return std::unexpected(system_error("open settings.json.tmp"));
-    if (auto written = write_all(file.get(), document); !written) return written;
-    // On disk before the rename, so a power cut cannot leave an empty or torn settings.json.
-    if (::fsync(file.get()) != 0) return std::unexpected(system_error("fsync"));
-    if (::close(file.release()) != 0) return std::unexpected(system_error("close"));
-  }
-  if (::rename(temporary.c_str(), settings_path->c_str()) != 0) {
-    return std::unexpected(system_error("rename"));
-  }
-  // The rename itself lives in the folder.
-  UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return {};
+  return replace_durably(*settings_path, temporary, render_settings(settings));
 }
 
 }  // namespace skydrift

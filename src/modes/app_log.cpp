@@ -6,6 +6,8 @@
 #include <ctime>
 #include <iterator>
 
+#include "skydrift/schedule/system.hpp"
+
 namespace skydrift {
 
 WallTime system_wall_time() {
@@ -16,9 +18,12 @@ WallTime system_wall_time() {
 
 std::optional<std::int64_t> local_offset_seconds(std::int64_t unix_seconds) {
   const std::time_t when = static_cast<std::time_t>(unix_seconds);
-  std::tm local{};
-  if (localtime_r(&when, &local) == nullptr) return std::nullopt;
-  return static_cast<std::int64_t>(local.tm_gmtoff);
+  // The local fields read back as UTC: the offset, as tm_gmtoff gives it where there is one.
+  const auto local = schedule::local_fields(when);
+  if (!local) return std::nullopt;
+  const auto as_utc = schedule::utc_moment(*local);
+  if (!as_utc) return std::nullopt;
+  return static_cast<std::int64_t>(*as_utc) - unix_seconds;
 }
 
 namespace {

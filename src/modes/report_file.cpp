@@ -11,10 +11,18 @@ namespace skydrift {
 
 namespace {
 
+// The texts are UTF-8: the path is made from them as such (on Windows a plain string would be
+// read in the ANSI code page), and told back as such.
 std::expected<std::string, std::string> write_in(const std::string& folder, std::string_view name,
                                                  const std::string& bytes) {
-  std::string path = (std::filesystem::path(folder) / std::string(name)).string();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const auto utf8_path = [](std::string_view text) {
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+  };
+  const std::filesystem::path file = utf8_path(folder) / utf8_path(name);
+  const std::u8string file_text = file.u8string();
+  std::string path(file_text.begin(), file_text.end());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected(fmt::format("{}: {}", path, std::strerror(errno)));
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -1,9 +1,11 @@
 #include "panel/state_object.hpp"
 
 #include <fmt/format.h>
-#include <langinfo.h>
 
 #include <cmath>
+
+#include "panel/time_format.hpp"
+#include "skydrift/schedule/system.hpp"
 
 namespace skydrift {
 
@@ -31,45 +33,16 @@ nlohmann::json panel_state_object(const Settings& s, const PanelFacts& facts) {
           {"version", kPanelVersion}};
 }
 
-namespace {
-
-// The locale's time format without its seconds.
-std::string hour_minute_format() {
-  std::string format = nl_langinfo(T_FMT);
-  auto replace = [&format](std::string_view from, std::string_view to) {
-    for (auto at = format.find(from); at != std::string::npos; at = format.find(from, at)) {
-      format.replace(at, from.size(), to);
-      at += to.size();
-    }
-  };
-  replace("%r", "%I:%M:%S %p");
-  replace("%T", "%H:%M:%S");
-  replace(":%S", "");
-  replace(".%S", "");
-  replace("%S", "");
-  return format;
-}
-
-}  // namespace
-
 std::string next_hour_text(std::time_t now) {
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return "";
+  const auto local_now = schedule::local_fields(now);
+  if (!local_now) return "";
+  std::tm local = *local_now;
   const int hour = (local.tm_hour + 1) % 24;
   local.tm_hour = hour;
   local.tm_min = 0;
   local.tm_sec = 0;
-  char text[64] = {};
-  const std::string format = hour_minute_format();
-  // The format is the locale's own, not the caller's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  const std::size_t written =
-      format.empty() ? 0 : std::strftime(text, sizeof text, format.c_str(), &local);
-#pragma GCC diagnostic pop
-  if (written == 0) {
-    return fmt::format("{}:00", hour);
-  }
+  std::string text = hour_minute_text(local);
+  if (text.empty()) return fmt::format("{}:00", hour);
   return text;
 }
 

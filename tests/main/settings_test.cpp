@@ -235,11 +235,13 @@ TEST(Settings, FailedSavesLeaveThePreviousFileIntact) {
          std::filesystem::create_directories(root / "settings.json.tmp");
          return root / "settings.json";
        }},
+#ifndef _WIN32  // Linux's full device; Windows has no such file
       {"temporary file cannot be written (disk full)",
        [](const std::filesystem::path& root) {
          std::filesystem::create_symlink("/dev/full", root / "settings.json.tmp");
          return root / "settings.json";
        }},
+#endif
   };
   const std::string previous(kDefaultDocument);
   for (const Case& c : cases) {

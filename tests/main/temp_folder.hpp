@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "../support/posix_shims.hpp"
+
 namespace skydrift::testing {
 
 class TempFolder {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/posix_shims.hpp"
+
 namespace skydrift {
 namespace {
 

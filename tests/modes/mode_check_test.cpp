@@ -40,8 +40,9 @@ struct Folder {
 TEST(ReportFile, LineFeedsBecomeCrLfAndTheContentIsReplaced) {
   Folder folder;
   const auto desktop = (folder.path / "desktop").string();
-  ASSERT_TRUE(write_report_file(desktop, folder.path / "temp", "r.txt", "a longer first text\n"));
-  const auto written = write_report_file(desktop, folder.path / "temp", "r.txt", "a\n\nb\r\nc\n");
+  const auto temp = (folder.path / "temp").string();
+  ASSERT_TRUE(write_report_file(desktop, temp, "r.txt", "a longer first text\n"));
+  const auto written = write_report_file(desktop, temp, "r.txt", "a\n\nb\r\nc\n");
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, (folder.path / "desktop" / "r.txt").string());
   EXPECT_EQ(read_all(*written), "a\r\n\r\nb\r\nc\r\n");
@@ -49,7 +50,7 @@ TEST(ReportFile, LineFeedsBecomeCrLfAndTheContentIsReplaced) {
 
 TEST(ReportFile, NoDesktopOrOneThatCannotBeWrittenFallsBackToTheTemporaryFolder) {
   Folder folder;
-  const std::string temp = folder.path / "temp";
+  const std::string temp = (folder.path / "temp").string();
   const std::optional<std::string> desktops[] = {std::nullopt,
                                                  (folder.path / "no such folder").string()};
   for (const auto& desktop : desktops) {

@@ -5,6 +5,12 @@
 
 #include <limits>
 
+#include "../support/posix_shims.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace skydrift {
 namespace {
 
@@ -41,9 +47,18 @@ TEST(StateObject, WithoutADriverThePomodoroIsReadyAndAnEndlessLeftIsNull) {
 TEST(StateObject, TheNextHourIsTheFollowingFullHourWithoutSeconds) {
   setenv("TZ", "UTC", 1);
   tzset();
+#ifdef _WIN32
+  // The user's time format as the C locale's: 24 hours with seconds.
+  wchar_t saved[80] = {};
+  ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, saved, 80), 0);
+  ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, L"HH:mm:ss"));
+#endif
   // 2026-11-10 14:59:59 UTC and 23:30 UTC in the C locale.
   EXPECT_EQ(next_hour_text(1794409199), "15:00");
   EXPECT_EQ(next_hour_text(1794439800), "00:00");
+#ifdef _WIN32
+  SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, saved);
+#endif
 }
 
 }  // namespace

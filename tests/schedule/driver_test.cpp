@@ -20,6 +20,14 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
+
+#include <cwchar>
+#endif
+
 namespace skydrift::schedule {
 namespace {
 
@@ -455,6 +463,31 @@ TEST(DriverThread, KeepsTheLatenessOfTheLast100Moments) {
   }
 }
 
+#ifdef _WIN32
+// The descriptions of this process's threads, as the system's tools read them.
+std::vector<std::string> thread_names() {
+  using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  std::vector<std::string> names;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+    PWSTR text = nullptr;
+    if (thread != nullptr && get_description != nullptr &&
+        SUCCEEDED(get_description(thread, &text))) {
+      names.emplace_back(text, text + std::wcslen(text));  // the names are ASCII
+      LocalFree(text);
+    }
+    if (thread != nullptr) CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+  return names;
+}
+#else
 std::vector<std::string> thread_names() {
   std::vector<std::string> names;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -465,6 +498,7 @@ std::vector<std::string> thread_names() {
   }
   return names;
 }
+#endif
 
 TEST(DriverLife, TheThreadCarriesItsNameAndStopEndsIt) {
   Rig rig(pomodoro(25, 5, false), 1, 3);

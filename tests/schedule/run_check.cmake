@@ -1,5 +1,6 @@
 # Runs schedule-check and passes only on exit code 0 together with the line "ALL: OK".
-execute_process(COMMAND ${CHECK} ${SPEED} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+# EMULATOR, when set, runs it (wine for the Windows build).
+execute_process(COMMAND ${EMULATOR} ${CHECK} ${SPEED} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "schedule-check exited with ${rc}")

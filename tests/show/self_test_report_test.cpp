@@ -179,6 +179,7 @@ TEST(SelfTestReport, TheFileHasCrLfLineEnds) {
   std::ifstream file(*written, std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
+  file.close();  // an open file cannot be removed on Windows
   std::filesystem::remove_all(folder);
   const std::string b = bytes.str();
   ASSERT_FALSE(b.empty());

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/posix_shims.hpp"
 #include "shows_fixture.hpp"
 
 namespace skydrift::testing {

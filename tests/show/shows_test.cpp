@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <regex>
 #include <system_error>
 #include <thread>
 
@@ -86,7 +87,9 @@ TEST_F(ShowsTest, WindowMadeAheadWaitsHiddenThenGoesAtTheMoment) {
   EXPECT_TRUE(shell.watching());
   ASSERT_TRUE(shows.current()->shown);
   EXPECT_THAT(events_of_current(), ElementsAre(StartsWith("window shown in ")));
-  EXPECT_THAT(events_of_current()[0], ::testing::MatchesRegex("window shown in [0-9]+ ms"));
+  // std::regex: GoogleTest's own regular expressions on Windows have no brackets.
+  EXPECT_TRUE(std::regex_match(events_of_current()[0], std::regex("window shown in [0-9]+ ms")))
+      << events_of_current()[0];
   EXPECT_THAT(log(), IsEmpty()) << "a window made ahead that is used writes nothing";
 
   wall = kMoment + 0.517;
