@@ -1,0 +1,137 @@
+// The Win32 main loop and shell under Wine: posted work, the exit policy, the web-window seam
+// and the monitors.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/windows/shell/main_loop.hpp"
+#include "platform/windows/shell/monitors.hpp"
+#include "platform/windows/shell/windows_shell.hpp"
+
+namespace skydrift::win_shell {
+namespace {
+
+std::unique_ptr<MainLoop> make_loop() {
+  auto loop = MainLoop::create();
+  EXPECT_TRUE(loop) << loop.error();
+  return loop ? std::move(*loop) : nullptr;
+}
+
+TEST(WinMainLoop, SetupFirstThenWorkFromAnyThreadOnTheMainThread) {
+  auto loop = make_loop();
+  ASSERT_TRUE(loop);
+  std::vector<std::string> order;
+  std::thread worker;
+  const std::thread::id main_id = std::this_thread::get_id();
+  std::thread::id ran_on;
+  const int code = loop->run([&]() -> std::expected<void, std::string> {
+    order.push_back("setup");
+    loop->post([&] { order.push_back("posted before the loop"); });
+    worker = std::thread([&] {
+      EXPECT_FALSE(loop->is_main_thread());
+      loop->post([&] {
+        ran_on = std::this_thread::get_id();
+        order.push_back("from a worker");
+        EXPECT_FALSE(loop->request_exit(std::nullopt));  // refused: no code
+        EXPECT_TRUE(loop->request_exit(7));
+        EXPECT_TRUE(loop->request_exit(9));  // the first code wins
+      });
+    });
+    return {};
+  });
+  worker.join();
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(ran_on, main_id);
+  EXPECT_EQ(order, (std::vector<std::string>{"setup", "posted before the loop", "from a worker"}));
+}
+
+TEST(WinMainLoop, EndHooksRunAndLateWorkNeverDoes) {
+  auto loop = make_loop();
+  ASSERT_TRUE(loop);
+  std::vector<std::string> order;
+  loop->on_loop_end([&] { order.push_back("end hook"); });
+  const int code = loop->run([&]() -> std::expected<void, std::string> {
+    loop->post([&] {
+      loop->request_exit(0);
+      // Queued behind the exit: freed at the end, never run.
+      loop->post([&] { order.push_back("after exit"); });
+    });
+    return {};
+  });
+  loop->post([&] { order.push_back("after the loop"); });
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(order, std::vector<std::string>{"end hook"});
+}
+
+TEST(WinMainLoop, AFailedSetupEndsWithOneAndNoLoop) {
+  auto loop = make_loop();
+  ASSERT_TRUE(loop);
+  bool posted_ran = false;
+  const int code = loop->run([&]() -> std::expected<void, std::string> {
+    loop->post([&] { posted_ran = true; });
+    return std::unexpected(std::string("no tray"));
+  });
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(posted_ran);
+}
+
+TEST(WinShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
+  auto loop = make_loop();
+  ASSERT_TRUE(loop);
+  WindowsShell shell(*loop);
+  WebWindowSpec spec;
+  spec.label = "show-1";
+  spec.url = "index.html?id=1";
+  std::expected<void, std::string> on_main, on_worker;
+  const int code = loop->run([&]() -> std::expected<void, std::string> {
+    on_main = shell.make_window(spec);
+    std::thread([&] {
+      on_worker = shell.make_window(spec);
+      shell.run_on_main([&] { shell.exit(0); });
+    }).detach();
+    return {};
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(on_main);
+  EXPECT_EQ(on_main.error(), "refused on the main thread (it would freeze the app)");
+  ASSERT_FALSE(on_worker);
+  EXPECT_EQ(on_worker.error(), kNoWebWindows);
+  EXPECT_FALSE(shell.has_window("show-1"));
+  EXPECT_FALSE(shell.destroy("show-1"));
+  EXPECT_FALSE(shell.web_engine_version());
+}
+
+TEST(WinMonitors, ScaleFallsBackWhenTheMonitorSaysNothing) {
+  struct Case {
+    UINT monitor, system;
+    double scale;
+  };
+  for (const Case& c : std::vector<Case>{{144, 96, 1.5}, {0, 120, 1.25}, {0, 0, 1.0}}) {
+    EXPECT_DOUBLE_EQ(scale_of_dpi(c.monitor, c.system), c.scale) << c.monitor << " " << c.system;
+  }
+}
+
+TEST(WinMonitors, TheDesktopsScreenIsThePrimaryWithItsWorkArea) {
+  const std::vector<Monitor> all = list_monitors();
+  ASSERT_FALSE(all.empty());
+  auto primary = find_primary_monitor();
+  ASSERT_TRUE(primary) << primary.error();
+  EXPECT_EQ(primary->bounds.x, 0);
+  EXPECT_EQ(primary->bounds.y, 0);
+  EXPECT_EQ(static_cast<int>(primary->bounds.width), ::GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(static_cast<int>(primary->bounds.height), ::GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_LE(primary->work_area.height, primary->bounds.height);
+  EXPECT_GT(primary->work_area.height, 0u);
+  EXPECT_GT(primary->scale, 0.0);
+  EXPECT_FALSE(primary->name.empty());
+}
+
+}  // namespace
+}  // namespace skydrift::win_shell
