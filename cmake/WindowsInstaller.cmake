@@ -6,7 +6,8 @@ set(SKYDRIFT_INSTALLER ${CMAKE_BINARY_DIR}/skydrift-${PROJECT_VERSION}-setup.exe
 set(stage ${CMAKE_BINARY_DIR}/installer-stage)
 set(SKYDRIFT_ICO ${CMAKE_BINARY_DIR}/windows_resources/skydrift.ico)  # made by WindowsExe.cmake
 set(nsis_dir ${CMAKE_SOURCE_DIR}/data/windows)
-add_custom_command(OUTPUT ${SKYDRIFT_INSTALLER}
+# Made at every build of the target: whether the build has WebView2Loader.dll is seen only then.
+add_custom_target(skydrift_installer
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:skydrift> -DSTAGE=${stage} -DSTRIP=${CMAKE_STRIP}
           -P ${CMAKE_SOURCE_DIR}/cmake/windows_stage.cmake
   COMMAND ${SKYDRIFT_MAKENSIS} -V2 -INPUTCHARSET UTF8
@@ -14,9 +15,8 @@ add_custom_command(OUTPUT ${SKYDRIFT_INSTALLER}
           -DNOTES=${CMAKE_SOURCE_DIR}/data/changelog
           -DSTAMP=${SKYDRIFT_GENERATED}/skydrift/version_resource.h -DOUTFILE=${SKYDRIFT_INSTALLER}
           ${nsis_dir}/skydrift.nsi
-  DEPENDS skydrift $<TARGET_FILE:skydrift> ${nsis_dir}/skydrift.nsi ${nsis_dir}/pieces.nsh
-          ${SKYDRIFT_ICO} ${CMAKE_SOURCE_DIR}/data/copyright ${CMAKE_SOURCE_DIR}/data/changelog
-          ${CMAKE_SOURCE_DIR}/cmake/windows_stage.cmake
+  DEPENDS ${SKYDRIFT_ICO}
+  BYPRODUCTS ${SKYDRIFT_INSTALLER}
   COMMENT "makensis: ${SKYDRIFT_INSTALLER}"
   VERBATIM)
-add_custom_target(skydrift_installer DEPENDS ${SKYDRIFT_INSTALLER})
+add_dependencies(skydrift_installer skydrift)

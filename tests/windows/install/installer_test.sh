@@ -104,7 +104,7 @@ check_eq DisplayIcon "$instdir\\skydrift.exe,0" "$(reg_value "$uninstall_key" Di
 check_eq UninstallString "\"$instdir\\uninstall.exe\"" "$(reg_value "$uninstall_key" UninstallString)"
 check_eq QuietUninstallString "\"$instdir\\uninstall.exe\" /S" \
   "$(reg_value "$uninstall_key" QuietUninstallString)"
-kib=$(( $(find "$instdir_unix" -type f -printf '%s\n' | paste -sd+ | bc) / 1024 ))
+kib=$(find "$instdir_unix" -type f -printf "%s\n" | awk "{ s += \$1 } END { print int(s / 1024) }")
 check_eq "EstimatedSize (KiB of the installed files)" "$(printf '0x%x' "$kib")" \
   "$(reg_value "$uninstall_key" EstimatedSize)"
 
