@@ -182,7 +182,10 @@ done
 rc=0
 "$wine" "$instdir_unix/uninstall.exe" /S || rc=$?
 check_eq "the uninstaller's exit code" 0 "$rc"
-timeout 120 "$wineserver" -w || fail "the prefix's programs did not end within 120s"
+if ! timeout 60 "$wineserver" -w; then
+  fail "the prefix's programs did not end within 60s (Skydrift still running?)"
+  "$wineserver" -k || true
+fi
 app_ended "after the uninstall"
 echo "--- AppData after the uninstall against the fresh prefix's (+ added, - removed)"
 appdata_paths >"$work/appdata-uninstalled"
