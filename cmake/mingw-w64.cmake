@@ -17,6 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# At -O0 in C++23, g++ 12 emits std::type_info::operator== out of line, which then clashes with
+# the static libstdc++'s own: debug builds use -Og.
+set(CMAKE_C_FLAGS_DEBUG_INIT "-Og")
+set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Og")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

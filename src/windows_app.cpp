@@ -1,10 +1,13 @@
+// windows.h first: the other system headers build on it.
+// clang-format off
+#include <windows.h>
+// clang-format on
+
 #include "windows_app.hpp"
 
-// windows.h first: the other system headers build on it.
 #include <fmt/core.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +71,9 @@ void run_windows_app(std::vector<std::string> args, WindowsAppTaps taps) {
   win_shell::MainLoop& main_loop = **loop;
 
   auto login_item = win_login::make_windows_login_item(kLaunchArguments);
-  win_shell::WindowsShell shell(main_loop);
+  win_shell::WindowsShell shell(
+      main_loop,
+      win_shell::make_web_windows(main_loop, [](std::string line) { app_log().append(line); }));
   windows_tray::WindowsTray tray;
   auto facts = make_windows_system_facts();
   auto events = win_events::make_windows_event_source();

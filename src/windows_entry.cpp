@@ -1,8 +1,11 @@
 // The process entry of skydrift.exe: --version and --help, else the app until it quits.
 // windows.h first: the other system headers build on it.
+// clang-format off
+#include <windows.h>
+// clang-format on
+
 #include <fmt/core.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <string>

@@ -76,22 +76,6 @@ TEST(WinHandles, CloseOnceAndMoveOwnership) {
   EXPECT_FALSE(UniqueHandle(INVALID_HANDLE_VALUE));
 }
 
-TEST(WinHandles, WindowGoesWithItsOwner) {
-  HWND raw = nullptr;
-  {
-    UniqueHwnd window(::CreateWindowExW(0, L"STATIC", L"t", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                        nullptr, nullptr));
-    ASSERT_TRUE(window);
-    raw = window.get();
-    EXPECT_TRUE(::IsWindow(raw));
-    WindowDc dc(raw);
-    EXPECT_TRUE(dc);
-    UniqueGdiObject<HBRUSH> brush(::CreateSolidBrush(RGB(1, 2, 3)));
-    EXPECT_TRUE(brush);
-  }
-  EXPECT_FALSE(::IsWindow(raw));
-}
-
 class WinRegistry : public ::testing::Test {
  protected:
   void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -201,6 +203,26 @@ TEST_F(WinEventsWatcher, RefusedRegistrationsAreAnsweredAndTheRestStillDelivers)
   ::SendMessageW(window_, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
   ::SendMessageW(window_, WM_TIMECHANGE, 0, 0);
   EXPECT_EQ(take(), (std::vector<SystemEvent>{SystemEvent::sleep, SystemEvent::clock_changed}));
+}
+
+TEST_F(WinEventsWatcher, ASilentThreadIsToldAndStillDeliversLater) {
+  // The session registration hangs until the test lets it go, after start has given up.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  Registrations hanging;
+  hanging.session = [released](HWND) {
+    released.wait();
+    return true;
+  };
+  start(std::move(hanging));
+  ASSERT_FALSE(answer_);
+  EXPECT_EQ(answer_.error(), "the events thread did not answer");
+  release->set_value();
+  // The window exists (it is made before the registrations); once they are done the thread
+  // takes messages: SendMessageW waits for it.
+  ASSERT_NE(window_, nullptr);
+  ::SendMessageW(window_, WM_TIMECHANGE, 0, 0);
+  EXPECT_EQ(take(), std::vector<SystemEvent>{SystemEvent::clock_changed});
 }
 
 TEST(WinEventsDecode, WinEventsOtherThanTheTwoAreNothing) {

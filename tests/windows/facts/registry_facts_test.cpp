@@ -12,6 +12,7 @@
 #include "platform/windows/common/handles.hpp"
 #include "platform/windows/facts/theme.hpp"
 #include "platform/windows/facts/version.hpp"
+#include "platform/windows/facts/windows_system_facts.hpp"
 
 namespace skydrift::windows_facts {
 namespace {
@@ -97,6 +98,20 @@ TEST_F(ThemeValues, AMissingKeyIsLightAppsAndADarkTaskbar) {
   EXPECT_FALSE(taskbar_theme_light());
 }
 
+// The port's object answers from the same values, each from its own.
+TEST_F(ThemeValues, ThePortAnswersEachValueFromItsOwn) {
+  const auto facts = make_windows_system_facts();
+  const auto key = create(HKEY_CURRENT_USER, kPersonalize);
+  put(key.get(), L"AppsUseLightTheme", dword(0));
+  put(key.get(), L"SystemUsesLightTheme", dword(1));
+  EXPECT_TRUE(facts->apps_theme_dark());
+  EXPECT_TRUE(facts->taskbar_theme_light());
+  put(key.get(), L"AppsUseLightTheme", dword(1));
+  put(key.get(), L"SystemUsesLightTheme", dword(0));
+  EXPECT_FALSE(facts->apps_theme_dark());
+  EXPECT_FALSE(facts->taskbar_theme_light());
+}
+
 // HKEY_LOCAL_MACHINE is pointed at a scratch key for this process, so the version values can
 // be anything without touching what Wine itself reads.
 class VersionValues : public ::testing::Test {
@@ -156,6 +171,18 @@ TEST_F(VersionValues, TextAndBuildFromTheKey) {
 TEST_F(VersionValues, AKeyThatCannotBeOpenedIsUnknown) {
   EXPECT_EQ(windows_version_text(), "unknown (registry)");
   EXPECT_EQ(windows_build(), 0u);
+}
+
+TEST_F(VersionValues, ThePanelGapFollowsTheBuild) {
+  const auto facts = make_windows_system_facts();
+  const auto key = current_version();
+  put(key.get(), L"CurrentBuildNumber", text(L"22631"));
+  EXPECT_EQ(facts->windows_build(), 22631u);
+  EXPECT_EQ(facts->panel_gap().css_px, 12u);
+  EXPECT_EQ(facts->panel_gap().rule, "Windows 11");
+  put(key.get(), L"CurrentBuildNumber", text(L"19045"));
+  EXPECT_EQ(facts->panel_gap().css_px, 0u);
+  EXPECT_EQ(facts->windows_version_text(), " , build 19045");
 }
 
 // Wine's own registry and kernel agree on the build, as Windows' do.

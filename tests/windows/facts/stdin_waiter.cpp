@@ -1,7 +1,7 @@
 // A child process for the process-set test: it lives until its standard input closes.
 #include <windows.h>
 
-int wmain() {
+int main() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   char buffer[64];
   DWORD read = 0;

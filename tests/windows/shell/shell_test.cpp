@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/windows/common/handles.hpp"
 #include "platform/windows/shell/main_loop.hpp"
 #include "platform/windows/shell/monitors.hpp"
 #include "platform/windows/shell/windows_shell.hpp"
@@ -106,6 +109,85 @@ TEST(WinShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
   EXPECT_FALSE(shell.has_window("show-1"));
   EXPECT_FALSE(shell.destroy("show-1"));
   EXPECT_FALSE(shell.web_engine_version());
+}
+
+// Runs only as the child of the next test: another process raising a shell event.
+TEST(WinShell, ChildRaisesAMenuEvent) {
+  if (std::getenv("SKYDRIFT_TEST_SHELL_EVENT_CHILD") == nullptr) GTEST_SKIP() << "the child";
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"child", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  nullptr, nullptr);
+  ::NotifyWinEvent(EVENT_SYSTEM_MENUSTART, window, OBJID_WINDOW, CHILDID_SELF);
+  ::DestroyWindow(window);
+  std::_Exit(0);
+}
+
+WindowsShell* deadline_shell = nullptr;  // the timer procedure has no context of its own
+
+TEST(WinShell, ShellEventsOfOtherProcessesOnlyReachTheWatcher) {
+  auto loop = make_loop();
+  ASSERT_TRUE(loop);
+  WindowsShell shell(*loop);
+  std::vector<std::uint32_t> seen;
+  std::thread::id handler_thread;
+  HWND own = ::CreateWindowExW(0, L"STATIC", L"own", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               nullptr, nullptr);
+  PROCESS_INFORMATION child{};
+  UINT_PTR deadline = 0;
+  const int code = loop->run([&]() -> std::expected<void, std::string> {
+    auto watched = shell.watch_shell_events([&](std::uint32_t event) {
+      handler_thread = std::this_thread::get_id();
+      seen.push_back(event);
+      if (event == EVENT_SYSTEM_MENUSTART) shell.exit(0);
+    });
+    if (!watched) return watched;
+    // This process's own event is not another client's.
+    ::NotifyWinEvent(EVENT_SYSTEM_MENUEND, own, OBJID_WINDOW, CHILDID_SELF);
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --gtest_filter=WinShell.ChildRaisesAMenuEvent";
+    ::SetEnvironmentVariableW(L"SKYDRIFT_TEST_SHELL_EVENT_CHILD", L"1");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(L"SKYDRIFT_TEST_SHELL_EVENT_CHILD", nullptr);
+    if (!started) return std::unexpected(std::string("the child did not start"));
+    // A deadline, not a pause: the loop ends at the event or after 20 s.
+    deadline_shell = &shell;
+    deadline =
+        ::SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { deadline_shell->exit(3); });
+    return {};
+  });
+  ::KillTimer(nullptr, deadline);
+  deadline_shell = nullptr;
+  ::DestroyWindow(own);
+  if (child.hProcess != nullptr) {
+    ::WaitForSingleObject(child.hProcess, 10000);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+  }
+  EXPECT_EQ(code, 0) << "no menu event of the child arrived";
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), EVENT_SYSTEM_MENUEND), 0);
+  EXPECT_EQ(handler_thread, std::this_thread::get_id());
+  shell.unwatch_shell_events();
+}
+
+// The owning window handles with a window on the screen (common/handles.hpp).
+TEST(WinHandles, WindowGoesWithItsOwner) {
+  HWND raw = nullptr;
+  {
+    win::UniqueHwnd window(::CreateWindowExW(0, L"STATIC", L"t", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                             nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+    raw = window.get();
+    EXPECT_TRUE(::IsWindow(raw));
+    win::WindowDc dc(raw);
+    EXPECT_TRUE(dc);
+    win::UniqueGdiObject<HBRUSH> brush(::CreateSolidBrush(RGB(1, 2, 3)));
+    EXPECT_TRUE(brush);
+  }
+  EXPECT_FALSE(::IsWindow(raw));
 }
 
 TEST(WinMonitors, ScaleFallsBackWhenTheMonitorSaysNothing) {

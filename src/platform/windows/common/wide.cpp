@@ -4,8 +4,12 @@
 
 namespace skydrift::win {
 
-std::wstring widen(std::string_view utf8) { return utf16_from_utf8(utf8); }
+std::wstring widen(std::string_view utf8) {
+  return utf16_from_utf8(utf8);
+}
 
-std::string narrow(std::wstring_view utf16) { return utf8_from_utf16(utf16); }
+std::string narrow(std::wstring_view utf16) {
+  return utf8_from_utf16(utf16);
+}
 
 }  // namespace skydrift::win

@@ -76,6 +76,8 @@ class WindowsEventSource final : public EventSource {
  private:
   void run(SystemEventHandler handler, std::promise<Answer> promise) {
     win::name_this_thread("skydrift-events");
+    // Set before the window exists: whatever reaches it is delivered.
+    thread_handler = &handler;
     // A message queue before the id is published, so that the quit of the destructor lands.
     MSG message;
     ::PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
@@ -130,7 +132,6 @@ class WindowsEventSource final : public EventSource {
       }
     }
 
-    thread_handler = &handler;
     if (notes.empty()) {
       promise.set_value({});
     } else {

@@ -26,7 +26,7 @@ std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
 }  // namespace
 
 std::expected<std::uint32_t, std::string> notification_state() {
-  QUERY_USER_NOTIFICATION_STATE state{};
+  QUERY_USER_NOTIFICATION_STATE state = QUNS_ACCEPTS_NOTIFICATIONS;
   const HRESULT result = SHQueryUserNotificationState(&state);
   if (FAILED(result))
     return std::unexpected(win::hresult_text("SHQueryUserNotificationState", result));

@@ -22,7 +22,17 @@ Watch& watch() {
   return the_watch;
 }
 
-void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD) {
+// Wine 8 delivers this process's own events despite WINEVENT_SKIPOWNPROCESS (measured): the
+// window's process tells them apart.
+bool from_this_process(HWND window) {
+  if (window == nullptr) return false;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  return pid == ::GetCurrentProcessId();
+}
+
+void CALLBACK on_event(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD, DWORD) {
+  if (from_this_process(window)) return;
   // A copy: the handler may stop the watch.
   auto handler = watch().handler;
   if (handler) handler(event);

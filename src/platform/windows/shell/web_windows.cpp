@@ -3,6 +3,9 @@
 
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <mutex>
+
 namespace skydrift::win_shell {
 
 namespace {
@@ -13,7 +16,16 @@ std::string no_window(std::string_view label) {
 
 class NoWebWindows final : public WebWindows {
  public:
+  explicit NoWebWindows(std::function<void(std::string)> log) : log_(std::move(log)) {}
+  // The first refusal is logged once, as a missing engine would be.
   std::expected<void, std::string> make(const WebWindowSpec&) override {
+    std::call_once(said_, [this] {
+      if (log_) {
+        log_(std::string(kNoWebWindows));
+      } else {
+        fmt::print(stderr, "{}\n", kNoWebWindows);
+      }
+    });
     return std::unexpected(std::string(kNoWebWindows));
   }
   bool has_window(std::string_view) const override { return false; }
@@ -39,12 +51,16 @@ class NoWebWindows final : public WebWindows {
     return std::unexpected(std::string(kNoWebWindows));
   }
   void close_all() override {}
+
+ private:
+  std::function<void(std::string)> log_;
+  std::once_flag said_;
 };
 
 }  // namespace
 
-std::unique_ptr<WebWindows> make_web_windows(MainLoop&) {
-  return std::make_unique<NoWebWindows>();
+std::unique_ptr<WebWindows> make_web_windows(MainLoop&, std::function<void(std::string)> log) {
+  return std::make_unique<NoWebWindows>(std::move(log));
 }
 
 }  // namespace skydrift::win_shell

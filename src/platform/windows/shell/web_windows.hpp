@@ -40,6 +40,9 @@ class WebWindows {
   virtual void close_all() = 0;
 };
 
-std::unique_ptr<WebWindows> make_web_windows(MainLoop& loop);
+// `log` takes the app-log lines of the web windows (the one for a missing WebView2 Runtime);
+// without one they go to stderr.
+std::unique_ptr<WebWindows> make_web_windows(MainLoop& loop,
+                                             std::function<void(std::string)> log = {});
 
 }  // namespace skydrift::win_shell

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# skydrift.exe end to end under Wine on a virtual desktop of its own, in a fresh prefix:
+#  1. skydrift.exe starts; its icon appears in tint2's tray (Wine embeds it through XEmbed);
+#     a right click opens its menu; Quit ends it with 0; it wrote its settings and Run value.
+#  2. The harness (the same app writing its log to stdout) starts; Play now from the menu
+#     writes its line (the web window fails without WebView2); a second skydrift.exe ends with
+#     0, the first logs the hand-over, one copy stays; Quit ends it with 0.
+#   app_desktop_test.sh <skydrift.exe> <harness.exe>
+set -euo pipefail
+app=$1
+harness=$2
+source_dir=${SKYDRIFT_SOURCE_DIR:?}
+wine=${SKYDRIFT_WINE:-/usr/lib/wine/wine64}
+wineserver=${SKYDRIFT_WINESERVER:-/usr/lib/wine/wineserver}
+
+work=$(mktemp -d /tmp/skydrift-windows-e2e.XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+desktop_env=$work/desktop.env
+cleanup() {
+  local status=$?
+  "$wineserver" -k 2>/dev/null || true
+  [ -f "$desktop_env" ] && "$source_dir/scripts/desktop" stop "$SKYDRIFT_DESKTOP_DIR" || true
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+step() { echo "== $*"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to $1 seconds for the command to succeed, asking every 0.1 s.
+until_true() {
+  local limit=$1
+  shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+"$source_dir/scripts/desktop" start --size 1280x720 --env "$desktop_env" >/dev/null
+source "$desktop_env"
+
+step "a fresh prefix"
+# Every Wine program's output goes to a file or /dev/null: Wine's services, started with the
+# first, hold it open for as long as they live.
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+
+# The desktop's window tree, read whole (a reader that stops early would make it fail).
+windows() { xwininfo -root -tree 2>/dev/null || true; }
+
+# The tray icon: the window Wine's explorer embeds into tint2's tray (class explorer.exe).
+icon_centre() {
+  local line x y w h
+  line=$(windows | awk '/"tint2"/ { inside = 1 } inside && /"explorer.exe"/ && !found { print; found = 1 }')
+  [ -n "$line" ] || return 1
+  read -r w h x y < <(echo "$line" | sed -E 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/')
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
+# The popup menu of an app: its one window of that program taller than 20 px.
+menu_geometry() {  # program name
+  windows | grep -F "(\"$1\" " |
+    sed -nE 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/p' |
+    awk '$2 > 20 && !found { print; found = 1 }'
+}
+have_icon() { icon_centre >/dev/null; }
+have_menu() { [ -n "$(menu_geometry "$1")" ]; }
+no_menu() { [ -z "$(menu_geometry "$1")" ]; }
+
+# Right-clicks the icon and picks the item: "first" (Play now) or "last" (Quit).
+pick() {  # program, item
+  local x y w h mx my
+  read -r x y < <(icon_centre)
+  xdotool mousemove "$x" "$y" click 3
+  until_true 10 have_menu "$1" || fail "no menu of $1 after a right click on the icon"
+  read -r w h mx my < <(menu_geometry "$1")
+  echo "menu of $1: ${w}x${h} at ($mx, $my)"
+  if [ "$2" = first ]; then
+    xdotool mousemove "$((mx + w / 2))" "$((my + 10))" click 1
+  else
+    xdotool mousemove "$((mx + w / 2))" "$((my + h - 10))" click 1
+  fi
+  until_true 10 no_menu "$1" || fail "the menu of $1 stayed open"
+}
+
+wait_exit() {  # pid, seconds: the exit code, or fails
+  local end=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ "$SECONDS" -lt "$end" ] || fail "pid $1 did not end within $2 s"
+    sleep 0.1
+  done
+  wait "$1"
+}
+
+step "1. skydrift.exe in the fresh prefix"
+"$wine" "$app" </dev/null >"$work/app.out" 2>&1 &
+app_pid=$!
+until_true 60 have_icon || fail "no tray icon of skydrift.exe in tint2's tray"
+echo "icon at $(icon_centre)"
+pick skydrift.exe last
+set +e
+wait_exit $app_pid 30
+code=$?
+set -e
+echo "skydrift.exe after Quit: exit code $code"
+[ "$code" = 0 ] || fail "skydrift.exe ended with $code after Quit"
+settings=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/com.brightmoor.skydrift/settings.json)
+grep -q '"LoginItemSetOnFirstLaunch": true' "$settings" || fail "no settings written: $settings"
+echo "settings: $settings"
+"$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' /v Skydrift \
+  </dev/null >"$work/run-value.txt" 2>&1 || true
+grep -q 'skydrift.exe" --autostart' "$work/run-value.txt" ||
+  { cat "$work/run-value.txt"; fail "no Run value with --autostart under HKEY_LOCAL_MACHINE"; }
+echo "Run value: $(grep -a Skydrift "$work/run-value.txt" | tr -d '\r')"
+no_icon() { ! have_icon; }
+until_true 10 no_icon ||
+  fail "the icon stayed in the tray after Quit"
+
+step "2. the harness: Play now, a second copy, Quit"
+"$wine" "$harness" </dev/null >"$work/harness.out" 2>&1 &
+harness_pid=$!
+until_true 60 have_icon || fail "no tray icon of the harness"
+until_true 30 grep -q '^.* tray icon: ' "$work/harness.out" || fail "no tray icon line"
+pick "$(basename "$harness")" first
+until_true 30 grep -q ' Play now (tray menu)$' "$work/harness.out" ||
+  { cat "$work/harness.out"; fail "Play now wrote no line"; }
+echo "Play now: $(grep ' Play now (tray menu)$' "$work/harness.out")"
+# The show's window (like the first run's panel before it) fails: WebView2 cannot run here.
+grep -q 'WebView2' "$work/harness.out" || { cat "$work/harness.out"; fail "no web window line"; }
+echo "web window: $(grep 'WebView2' "$work/harness.out" | head -n 1)"
+kill -0 $harness_pid || fail "the app ended after Play now"
+
+# The hand-over opens the panel in the running copy: no panel was asked for before it.
+grep -q ' panel: ' "$work/harness.out" && fail "a panel line before the second copy"
+set +e
+"$wine" "$app" --autostart </dev/null >"$work/second.out" 2>&1
+code=$?
+set -e
+echo "second skydrift.exe: exit code $code"
+[ "$code" = 0 ] || fail "the second copy ended with $code"
+until_true 30 grep -q ' panel: ' "$work/harness.out" ||
+  { cat "$work/harness.out"; fail "the running copy logged no hand-over"; }
+echo "hand-over: $(grep ' panel: ' "$work/harness.out" | head -n 1)"
+grep -q 'second launch: ' "$work/harness.out" && fail "a hand-over was dropped"
+copies=$(windows | grep -c '"com.brightmoor.skydrift-siw"' || true)
+[ "$copies" = 1 ] || fail "$copies instance windows, not one"
+kill -0 $harness_pid || fail "the running copy is gone"
+
+pick "$(basename "$harness")" last
+set +e
+wait_exit $harness_pid 30
+code=$?
+set -e
+echo "harness after Quit: exit code $code"
+[ "$code" = 0 ] || fail "the harness ended with $code after Quit"
+echo "PASS"
