@@ -121,8 +121,7 @@ appdata_paths >"$work/appdata-uninstalled"
 # folder, a folder of Windows' own that the installer made.
 left=$(comm -13 "$work/appdata-fresh" "$work/appdata-uninstalled" |
   grep -v -e '^AppData/Roaming/com\.brightmoor\.skydrift\(/\|$\)' \
-          -e '^AppData/Local/com\.brightmoor\.skydrift\(/\|$\)' -e '^AppData/Local/Programs$' |
-  grep -v -e '^AppData/Local/Temp\(/\|$\)' || true)
+          -e '^AppData/Local/com\.brightmoor\.skydrift\(/\|$\)' -e '^AppData/Local/Programs$' || true)
 [ -z "$left" ] && echo "ok: nothing else of the install is left in AppData" ||
   fail "left in AppData: $(echo "$left" | xargs)"
 
