@@ -90,10 +90,11 @@ TEST(WinSingleInstance, ASecondCopyWithoutTheWindowGivesUpAndDoesNotRun) {
   EXPECT_FALSE(second.decide({"skydrift.exe"}));
 }
 
-// Runs only as the child of the next test: a second copy in a process of its own.
-TEST(WinSingleInstance, ChildSecondCopy) {
+// Not a test of its own (disabled): the next test runs it as its child, a second copy in a
+// process of its own.
+TEST(WinSingleInstance, DISABLED_ChildSecondCopy) {
   const char* bundle = std::getenv("SKYDRIFT_TEST_SECOND_COPY");
-  if (bundle == nullptr) GTEST_SKIP() << "the second copy of the next test";
+  ASSERT_NE(bundle, nullptr) << "run only by ASecondProcessHandsOverAndEndsWithZero";
   WindowsSingleInstance second([](std::string) {}, options_for(bundle));
   std::_Exit(second.decide({"child.exe", "--from-child"}) ? 3 : 0);
 }
@@ -105,8 +106,9 @@ TEST(WinSingleInstance, ASecondProcessHandsOverAndEndsWithZero) {
   ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   ASSERT_TRUE(
       ::SetEnvironmentVariableW(L"SKYDRIFT_TEST_SECOND_COPY", win::widen(test_bundle()).c_str()));
-  std::wstring command =
-      L"\"" + std::wstring(self) + L"\" --gtest_filter=WinSingleInstance.ChildSecondCopy";
+  std::wstring command = L"\"" + std::wstring(self) +
+                         L"\" --gtest_also_run_disabled_tests "
+                         L"--gtest_filter=WinSingleInstance.DISABLED_ChildSecondCopy";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -168,11 +170,6 @@ TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
       {own_.get(), kHandoverData, huge,
        fmt::format("second launch: a hand-over was dropped (more than {} bytes)",
                    kMaxHandoverBytes)},
-      {own_.get(), kHandoverData,
-       std::string("C:\\\0a\xFF"
-                   "b",
-                   6),
-       "second launch: a hand-over was dropped (not UTF-8)"},
       {own_.get(), kHandoverData, "", "second launch: a hand-over was dropped (an empty message)"},
   };
   for (const Case& c : cases) {
@@ -181,11 +178,15 @@ TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
     EXPECT_EQ(running_.lines, std::vector<std::string>{c.line}) << c.line;
   }
   EXPECT_TRUE(running_.taken.empty());
-  // The same message from a window of this user's session is taken.
+  // The same message from a window of this user's session is taken; bytes that are not UTF-8
+  // arrive as U+FFFD rather than costing the whole hand-over.
   running_.lines.clear();
   send(own_.get(), kHandoverData, good);
-  ASSERT_EQ(running_.taken.size(), 1u);
+  send(own_.get(), kHandoverData, std::string("C:\\\0a\xFF", 6));
+  ASSERT_EQ(running_.taken.size(), 2u);
   EXPECT_EQ(running_.taken[0].args, std::vector<std::string>{"a.exe"});
+  EXPECT_EQ(running_.taken[1].args, std::vector<std::string>{"a\xEF\xBF\xBD"});
+  EXPECT_EQ(running_.taken[1].cwd, "C:\\");
   EXPECT_TRUE(running_.lines.empty());
 }
 
