@@ -119,9 +119,11 @@ TEST(WinShell, WebWindowsFailWithTheirLineAndTheRestRuns) {
   EXPECT_FALSE(shell.web_engine_version());
 }
 
-// Runs only as the child of the next test: another process raising a shell event.
-TEST(WinShell, ChildRaisesAMenuEvent) {
-  if (std::getenv("SKYDRIFT_TEST_SHELL_EVENT_CHILD") == nullptr) GTEST_SKIP() << "the child";
+// Not a test of its own (disabled): the next test runs it as its child, another process raising
+// a shell event.
+TEST(WinShell, DISABLED_ChildRaisesAMenuEvent) {
+  ASSERT_NE(std::getenv("SKYDRIFT_TEST_SHELL_EVENT_CHILD"), nullptr)
+      << "run only by ShellEventsOfOtherProcessesOnlyReachTheWatcher";
   HWND window = ::CreateWindowExW(0, L"STATIC", L"child", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                   nullptr, nullptr);
   ::NotifyWinEvent(EVENT_SYSTEM_MENUSTART, window, OBJID_WINDOW, CHILDID_SELF);
@@ -152,8 +154,9 @@ TEST(WinShell, ShellEventsOfOtherProcessesOnlyReachTheWatcher) {
     ::NotifyWinEvent(EVENT_SYSTEM_MENUEND, own, OBJID_WINDOW, CHILDID_SELF);
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command =
-        L"\"" + std::wstring(self) + L"\" --gtest_filter=WinShell.ChildRaisesAMenuEvent";
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=WinShell.DISABLED_ChildRaisesAMenuEvent";
     ::SetEnvironmentVariableW(L"SKYDRIFT_TEST_SHELL_EVENT_CHILD", L"1");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
