@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <thread>
 #include <utility>
 
@@ -279,6 +280,18 @@ nlohmann::json PanelWindow::action(const std::string& name) {
 }
 
 void PanelWindow::bye(const std::string& window_label) {
+  // Any page may send it: only a window this panel made, "panel-{seq}" of one of its opens.
+  constexpr std::string_view prefix = "panel-";
+  if (!window_label.starts_with(prefix)) return;
+  const std::string_view digits = std::string_view(window_label).substr(prefix.size());
+  std::uint64_t seq = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seq);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.starts_with('0'))
+    return;
+  {
+    std::lock_guard lock(panel_.mutex);
+    if (seq > panel_.opens_since_launch) return;
+  }
   destroy_panel_window(window_label);
 }
 

@@ -250,6 +250,23 @@ TEST(PanelWindow, ByeDestroysTheWindowAndTheFallbackFindsNothing) {
   EXPECT_EQ(f.gone.load(), 1);
 }
 
+TEST(PanelWindow, ByeEndsOnlyAPanelWindowOfThePanelsOwn) {
+  PanelFixture f;
+  WebWindowSpec show;
+  show.label = "show-1";
+  ASSERT_TRUE(f.shell.make_window(show));
+  f.open_to_shown();
+  f.window.hide_panel();
+  // Any page may send it; only a panel page's own window goes.
+  for (const char* label : {"show-1", "panel-2", "panel-", "panel-01", "panel-1x", "Panel-1"}) {
+    f.window.bye(label);
+  }
+  EXPECT_THAT(f.shell.destroyed(), IsEmpty());
+  EXPECT_TRUE(f.shell.has_window("show-1"));
+  f.window.bye("panel-1");
+  EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1"));
+}
+
 TEST(PanelWindow, AShownPanelIsNotDestroyedByAStrayByeOrFallback) {
   PanelFixture f;
   f.open_to_shown();
