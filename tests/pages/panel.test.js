@@ -649,6 +649,22 @@ describe('the keyboard', () => {
   });
 });
 
+describe('a window shorter than the panel', () => {
+  test('the page keeps its height and scrolls, so About and Quit are in reach', async () => {
+    opened = await openPage('?state=pomo-ready');
+    page = opened.page;
+    await page.setViewportSize({ width: 344, height: 416 });
+    const quitBottom = () => page.locator('.main-panel [data-action="quit"]').evaluate((e) => e.getBoundingClientRect().bottom);
+    assert.ok((await quitBottom()) > 416, 'Quit starts below the window');
+    await page.mouse.move(172, 200);
+    await page.mouse.wheel(0, 400);
+    await page.waitForFunction(() => document.querySelector('.main-panel [data-action="quit"]').getBoundingClientRect().bottom <= 416);
+    assert.equal(await page.locator('.main-panel').evaluate((e) => e.getBoundingClientRect().height), 506);
+    await page.click('.main-panel [data-action="quit"]', { noWaitAfter: true });
+    assert.deepEqual((await calls(page)).slice(1), [['panel_action', { name: 'quit' }]]);
+  });
+});
+
 describe('the markup', () => {
   beforeEach(() => use(''));
 

@@ -96,7 +96,7 @@ std::vector<Rect> app_windows(Display* x, pid_t pid) {
 
 std::optional<Rect> panel_window(Display* x, pid_t pid) {
   for (const auto& r : app_windows(x, pid)) {
-    if (r.width == kPanelWidth && r.height == kPanelHeight) return r;
+    if (r.width == kPanelWidth) return r;  // shorter on a screen shorter than the panel
   }
   return std::nullopt;
 }
@@ -201,16 +201,19 @@ class PanelOnTheDesktop : public ::testing::Test {
                            icon_.y + static_cast<std::int32_t>(icon_.height / 2)) +
                         " click 1"));
   }
-  // Where the panel belongs: centred on the icon, 12 px inside the work area's bottom and side.
+  // Where the panel belongs: centred on the icon, 12 px inside the work area's bottom and side;
+  // no taller than the work area less both gaps.
   Rect expected_place() {
     const Rect w = work_area(display_.x);
+    const auto height = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(kPanelHeight, std::int64_t{w.height} - 2 * kGap));
     const std::int64_t centre = icon_.x + icon_.width / 2;
     const std::int64_t hi = std::int64_t{w.x} + w.width - kGap - kPanelWidth;
     const std::int64_t x =
         std::max<std::int64_t>(w.x + kGap, std::min(centre - kPanelWidth / 2, hi));
     return Rect{static_cast<std::int32_t>(x),
-                static_cast<std::int32_t>(std::int64_t{w.y} + w.height - kGap - kPanelHeight),
-                kPanelWidth, kPanelHeight};
+                static_cast<std::int32_t>(std::int64_t{w.y} + w.height - kGap - height),
+                kPanelWidth, height};
   }
   // Clicks the icon (again after the 300 ms that follow a hide) until the panel shows; every
   // sample of the screen on the way must show the desktop or the drawn page at its place.
@@ -266,6 +269,26 @@ class PanelOnTheDesktop : public ::testing::Test {
   Rect icon_;
 };
 
+#ifdef SKYDRIFT_SHORT_SCREEN
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < std::int64_t{b.x} + b.width && b.x < std::int64_t{a.x} + a.width &&
+         a.y < std::int64_t{b.y} + b.height && b.y < std::int64_t{a.y} + a.height;
+}
+
+// 800 x 480 with the 40 px dock: the work area is shorter than the panel and its gaps.
+TEST_F(PanelOnTheDesktop, OnAShortScreenTheWholePanelIsShownOffTheDockAndASecondClickCloses) {
+  const Rect w = work_area(display_.x);
+  ASSERT_LT(w.height, kPanelHeight + 2 * kGap) << "the desktop is taller than this test needs";
+  const Rect place = open_by_click();
+  EXPECT_EQ(place.y, w.y + static_cast<std::int32_t>(kGap));
+  EXPECT_EQ(place.height, w.height - 2 * kGap);
+  EXPECT_LE(std::int64_t{place.y} + place.height, std::int64_t{w.y} + w.height) << "over the dock";
+  EXPECT_FALSE(overlap(place, icon_)) << "the icon is covered";
+  // The icon can still be clicked: a second click closes the panel.
+  click_icon();
+  EXPECT_TRUE(panel_gone()) << "a second click on the icon left the panel open";
+}
+#else
 TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   // A click on the icon: 344 x 506, 12 px above the dock, never seen empty or elsewhere.
   Rect place = open_by_click();
@@ -326,6 +349,7 @@ TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   EXPECT_TRUE(engine_gone_within_3s());
   EXPECT_NE(read_file(settings_path_).find("\"Mode\": \"hourly\""), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace skydrift::testing

@@ -229,6 +229,9 @@ void show_where_placed(WebWindow& window) {
     int x = 0, y = 0, width = 0, height = 0;
     gdk_window_get_geometry(gdk_window, &x, &y, &width, &height);
     if (width > 1 && height > 1) {
+      // A window that is not resizable gets its page's natural height (the panel's 506 px)
+      // whatever it is asked: the placement may ask less on a short screen.
+      gtk_window_set_resizable(gtk_window, TRUE);
       gtk_window_set_default_size(gtk_window, width, height);
       gtk_window_resize(gtk_window, width, height);
     }
