@@ -334,6 +334,24 @@ void PanelWindow::destroy_panel_window(const std::string& label) {
   if (shell_.destroy(label)) hooks_.web_window_gone();
 }
 
+void PanelWindow::page_gone(const std::string& window_label, const std::string& reason) {
+  bool was_shown = false;
+  {
+    std::lock_guard lock(panel_.mutex);
+    if (panel_.label == window_label) {
+      was_shown = panel_.shown;
+      panel_.shown = false;
+      panel_.rect.reset();
+      panel_.open.reset();  // an open whose page died waits for nothing
+      panel_.label.reset();
+    }
+    if (panel_.deferred_label == window_label) panel_.deferred_label.reset();
+  }
+  if (was_shown) facts_.remove_mouse_hook();
+  hooks_.log(fmt::format("panel: the page's web process {}; its window goes", reason));
+  if (shell_.destroy(window_label)) hooks_.web_window_gone();
+}
+
 void PanelWindow::window_making_over() {
   std::optional<std::string> label;
   {

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -289,6 +290,29 @@ TEST_F(PanelOnTheDesktop, OnAShortScreenTheWholePanelIsShownOffTheDockAndASecond
   EXPECT_TRUE(panel_gone()) << "a second click on the icon left the panel open";
 }
 #else
+TEST_F(PanelOnTheDesktop, APanelWhosePageProcessIsKilledGoesAndTheNextClickOpensItAnew) {
+  open_by_click();
+  const auto pages = web_page_pids(pid_);
+  ASSERT_EQ(pages.size(), 1u) << "one page process, the panel's";
+  ASSERT_EQ(kill(pages[0], SIGKILL), 0);
+  EXPECT_TRUE(panel_gone()) << "the panel stayed with its last frame";
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto messages = log_messages();
+        return std::ranges::find(messages,
+                                 "panel: the page's web process crashed; its window goes") !=
+               messages.end();
+      },
+      kPatience))
+      << read_file(log_path_);
+  // One click, at once: no open stays in progress, no hide to wait out.
+  click_icon();
+  EXPECT_TRUE(eventually([&] { return panel_window(display_.x, pid_).has_value(); }, kPatience))
+      << "the next click opened no panel";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(panel_gone()) << "Escape left the new panel open";
+}
+
 TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   // A click on the icon: 344 x 506, 12 px above the dock, never seen empty or elsewhere.
   Rect place = open_by_click();

@@ -71,6 +71,25 @@ gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
   return TRUE;
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  const auto& window = *static_cast<WebWindow*>(data);
+  if (window.closing || !window.hooks || !window.hooks->page_gone) return;
+  const char* text = "ended";
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      text = "crashed";
+      break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      text = "over its memory limit";
+      break;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      text = "ended by the app";
+      break;
+  }
+  window.hooks->page_gone(window.label, text);
+}
+
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
   return TRUE;
@@ -180,6 +199,7 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   connect_signal(view, "decide-policy", on_decide_policy, nullptr);
   connect_signal(view, "context-menu", no_context_menu, nullptr);
   connect_signal(view, "permission-request", on_permission, nullptr);
+  connect_signal(view, "web-process-terminated", on_web_process_terminated, window.get());
   gtk_container_add(gcast<GtkContainer>(toplevel), gcast<GtkWidget>(view));
   gtk_widget_show(gcast<GtkWidget>(view));
 
@@ -205,6 +225,7 @@ void destroy_web_window(WebWindow& window) {
   }
   window.closing = true;
   drop_veil(window);
+  if (window.view) g_signal_handlers_disconnect_by_data(window.view, &window);
   if (window.toplevel) {
     g_signal_handlers_disconnect_by_data(window.toplevel, &window);
     gtk_widget_destroy(window.toplevel);

@@ -21,6 +21,8 @@ struct WindowHooks {
   std::function<void(const std::string& label)> focus_lost;
   // The toplevel was destroyed by someone else (the window manager, GTK at exit).
   std::function<void(const std::string& label)> destroyed;
+  // The page's web process ended, with the reason in words.
+  std::function<void(const std::string& label, const std::string& reason)> page_gone;
 };
 
 struct WebWindow {
