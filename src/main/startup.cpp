@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "main/launch_rules.hpp"
-#include "main/panel_part.hpp"
 #include "main/settings.hpp"
 #include "main/settings_store.hpp"
 #include "main/wiring.hpp"
 #include "modes/app_log.hpp"
 #include "panel/panel.hpp"
-#include "panel/panel_window.hpp"
 #include "show/shows.hpp"
 #include "tray/tray_menu.hpp"
 
@@ -121,13 +119,7 @@ int run_app(Startup startup) {
     return 1;
   }
   // A page whose process ended: its panel or show ends with it.
-  ports.shell.on_page_gone([&app](const std::string& label, const std::string& reason) {
-    if (label.starts_with("panel-")) {
-      if (PanelWindow* panel_window = app_panel_window(app)) panel_window->page_gone(label, reason);
-    } else if (Shows* running = app.state().try_get<Shows>()) {
-      running->page_gone(label, reason);
-    }
-  });
+  watch_page_processes(app);
   // The page commands and `setup`.
   ports.shell.on_page_call([&app](PageCall call) {
     if (app.parts().page_command) app.parts().page_command(app, std::move(call));

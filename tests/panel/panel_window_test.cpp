@@ -267,6 +267,28 @@ TEST(PanelWindow, ByeEndsOnlyAPanelWindowOfThePanelsOwn) {
   EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1"));
 }
 
+TEST(PanelWindow, APanelWhosePageProcessEndsGoesAndTheNextClickOpensAnew) {
+  PanelFixture f;
+  f.open_to_shown();
+  f.window.page_gone("panel-1", "crashed");
+  EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1"));
+  EXPECT_FALSE(f.facts.mouse_hook_installed());
+  EXPECT_THAT(f.log(), ElementsAre("panel: the page's web process crashed; its window goes"));
+  {
+    std::lock_guard lock(f.panel.mutex);
+    EXPECT_FALSE(f.panel.shown);
+    EXPECT_FALSE(f.panel.label);
+  }
+  // Opening: its page dies before it is ready; the next click waits for nothing.
+  f.window.open_panel(Rect{1000, 1048, 24, 24}, "click");
+  f.jobs.run_all();
+  f.window.page_gone("panel-2", "crashed");
+  f.window.open_panel(Rect{1000, 1048, 24, 24}, "click");
+  f.jobs.run_all();
+  EXPECT_EQ(f.shell.made().back().label, "panel-3");
+  EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1", "panel-2"));
+}
+
 TEST(PanelWindow, AShownPanelIsNotDestroyedByAStrayByeOrFallback) {
   PanelFixture f;
   f.open_to_shown();

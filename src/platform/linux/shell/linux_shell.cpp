@@ -240,7 +240,7 @@ std::expected<void, std::string> LinuxShell::evaluate(std::string_view label, st
   if (!has_window(label)) return std::unexpected(no_window(label));
   State* state = state_.get();
   auto run = [state, label = std::string(label), script = std::move(script)] {
-    if (WebWindow* window = state->find(label); window && window->view) {
+    if (WebWindow* window = state->find(label); window && window->view && !window->page_gone) {
       webkit_web_view_evaluate_javascript(window->view, script.c_str(),
                                           static_cast<gssize>(script.size()), nullptr, nullptr,
                                           nullptr, nullptr, nullptr);

@@ -73,7 +73,8 @@ gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
-  const auto& window = *static_cast<WebWindow*>(data);
+  auto& window = *static_cast<WebWindow*>(data);
+  window.page_gone = true;
   if (window.closing || !window.hooks || !window.hooks->page_gone) return;
   const char* text = "ended";
   switch (reason) {

@@ -36,6 +36,9 @@ struct WebWindow {
   double red = 0, green = 0, blue = 0, alpha = 0;  // the background, painted under the page
   const WindowHooks* hooks = nullptr;
   bool closing = false;
+  // Its page process ended: a script sent now would start a new one for the view, which the
+  // window's end may then cut off while the engine waits for it.
+  bool page_gone = false;
   // While veiled (see veil.hpp): the watch of the window's paints and the deadline.
   struct Veil {
     GdkFrameClock* clock = nullptr;
