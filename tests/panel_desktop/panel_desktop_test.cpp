@@ -118,6 +118,28 @@ std::optional<Rect> tray_icon(Display* x, pid_t pid, Window under, int depth = 0
   return std::nullopt;
 }
 
+// Viewable menus on the screen: override-redirect children of the root typed as a popup menu.
+[[maybe_unused]] std::vector<Rect> popup_menus(Display* x) {
+  std::vector<Rect> menus;
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return menus;
+  const std::vector<Window> list(children, children + count);
+  if (children) XFree(children);
+  const Atom menu = XInternAtom(x, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+  for (auto child : list) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, child, &a) || a.map_state != IsViewable || !a.override_redirect)
+      continue;
+    for (auto type : cardinals(x, child, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+      if (type == menu)
+        menus.push_back(Rect{a.x, a.y, static_cast<std::uint32_t>(a.width),
+                             static_cast<std::uint32_t>(a.height)});
+    }
+  }
+  return menus;
+}
+
 Rect work_area(Display* x) {
   auto area = cardinals(x, DefaultRootWindow(x), "_NET_WORKAREA", XA_CARDINAL);
   if (area.size() < 4) return {};
@@ -311,6 +333,29 @@ TEST_F(PanelOnTheDesktop, APanelWhosePageProcessIsKilledGoesAndTheNextClickOpens
       << "the next click opened no panel";
   ASSERT_TRUE(xdotool("key Escape"));
   EXPECT_TRUE(panel_gone()) << "Escape left the new panel open";
+}
+
+TEST_F(PanelOnTheDesktop, TheEnginesMenuOpensInAMinutesFieldOnlyAndThePanelStays) {
+  const Rect place = open_by_click();
+  ASSERT_TRUE(popup_menus(display_.x).empty());
+  // The brand name first: a menu there would take the next click and close on it, so the
+  // menu that comes must be the Work field's, at the field's point.
+  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 80, place.y + 30) + " click 3"));
+  const Point field{place.x + 95, place.y + 245};
+  ASSERT_TRUE(xdotool("mousemove " + at(field.x, field.y) + " click 3"));
+  std::vector<Rect> menus;
+  EXPECT_TRUE(eventually([&] { return (menus = popup_menus(display_.x)).size() == 1; }, kPatience))
+      << "no menu in the field";
+  if (menus.size() == 1) {
+    const Rect& m = menus[0];
+    EXPECT_TRUE(std::abs(m.y - field.y) <= 8 ||
+                std::abs(m.y + static_cast<std::int32_t>(m.height) - field.y) <= 8)
+        << "a menu away from the field: " << m.x << " " << m.y;
+  }
+  EXPECT_TRUE(panel_window(display_.x, pid_)) << "the menu closed the panel";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(eventually([&] { return popup_menus(display_.x).empty(); }, kPatience));
+  EXPECT_TRUE(panel_window(display_.x, pid_)) << "closing the menu closed the panel";
 }
 
 TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {

@@ -33,7 +33,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
 
 gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
   const auto& window = *static_cast<WebWindow*>(data);
-  if (!window.closing && window.hooks && window.hooks->focus_lost) {
+  if (!window.closing && !window.menu_open && window.hooks && window.hooks->focus_lost) {
     window.hooks->focus_lost(window.label);
   }
   return FALSE;
@@ -66,9 +66,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                         gpointer) {
-  return TRUE;
+// The engine's menu only where text is edited (cut, copy, paste); none anywhere else.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer data) {
+  if (!hit || !webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  static_cast<WebWindow*>(data)->menu_open = true;
+  return FALSE;
+}
+
+void on_context_menu_dismissed(WebKitWebView*, gpointer data) {
+  static_cast<WebWindow*>(data)->menu_open = false;
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -198,7 +205,8 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   const GdkRGBA background{window->red, window->green, window->blue, window->alpha};
   webkit_web_view_set_background_color(view, &background);
   connect_signal(view, "decide-policy", on_decide_policy, nullptr);
-  connect_signal(view, "context-menu", no_context_menu, nullptr);
+  connect_signal(view, "context-menu", on_context_menu, window.get());
+  connect_signal(view, "context-menu-dismissed", on_context_menu_dismissed, window.get());
   connect_signal(view, "permission-request", on_permission, nullptr);
   connect_signal(view, "web-process-terminated", on_web_process_terminated, window.get());
   gtk_container_add(gcast<GtkContainer>(toplevel), gcast<GtkWidget>(view));

@@ -39,6 +39,8 @@ struct WebWindow {
   // Its page process ended: a script sent now would start a new one for the view, which the
   // window's end may then cut off while the engine waits for it.
   bool page_gone = false;
+  // The engine's menu is open: it takes the pointer and the keyboard, which is no focus loss.
+  bool menu_open = false;
   // While veiled (see veil.hpp): the watch of the window's paints and the deadline.
   struct Veil {
     GdkFrameClock* clock = nullptr;
