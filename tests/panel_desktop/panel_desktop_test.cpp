@@ -362,21 +362,17 @@ TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   // A click on the icon: 344 x 506, 12 px above the dock, never seen empty or elsewhere.
   Rect place = open_by_click();
 
-  // "Every hour", the middle of the mode buttons: saved at once, and the schedule tells its
-  // next o'clock.
-  // A click that comes while a loaded machine's page is still settling can be lost; choosing
-  // "Every hour" again changes nothing, so the click is made again until the file says it.
+  // "Every hour", the middle of the mode buttons, one click as soon as the page is seen: saved
+  // at once, and the schedule tells its next o'clock.
   const std::size_t logged_before = log_messages().size();
   const auto hourly_saved = [&] {
     return read_file(settings_path_).find("\"Mode\": \"hourly\"") != std::string::npos;
   };
-  EXPECT_TRUE(eventually(
-      [&] {
-        return xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1") &&
-               eventually(hourly_saved, 5s);
-      },
-      kPatience))
-      << read_file(settings_path_);
+  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1"));
+  EXPECT_TRUE(eventually(hourly_saved, kPatience))
+      << read_file(settings_path_) << "the panel is "
+      << (panel_window(display_.x, pid_) ? "shown" : "gone") << "; the log:\n"
+      << read_file(log_path_);
   const std::regex next_hour(R"(hourly: next show at (\d\d):00)");
   std::string hour;
   EXPECT_TRUE(eventually(
