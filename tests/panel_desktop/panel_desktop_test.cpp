@@ -335,6 +335,36 @@ TEST_F(PanelOnTheDesktop, APanelWhosePageProcessIsKilledGoesAndTheNextClickOpens
   EXPECT_TRUE(panel_gone()) << "Escape left the new panel open";
 }
 
+TEST_F(PanelOnTheDesktop, AShowWhosePageProcessIsKilledEndsWithItsLineAndTheAppGoesOn) {
+  const Rect place = open_by_click();
+  const auto panel_pages = web_page_pids(pid_);
+  ASSERT_EQ(panel_pages.size(), 1u);
+  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 82, place.y + 360) + " click 1"));  // Play now
+  // The panel's page goes with its window; the show's comes.
+  std::vector<int> show_pages;
+  ASSERT_TRUE(eventually(
+      [&] {
+        show_pages = web_page_pids(pid_);
+        return show_pages.size() == 1 && show_pages[0] != panel_pages[0];
+      },
+      kPatience))
+      << "no show page";
+  const std::regex played(R"(show (\d+): the page's web process crashed; the show is over)");
+  ASSERT_EQ(kill(show_pages[0], SIGKILL), 0);
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const auto& message : log_messages()) {
+          if (std::regex_match(message, played)) return true;
+        }
+        return false;
+      },
+      kPatience))
+      << read_file(log_path_);
+  EXPECT_EQ(kill(pid_, 0), 0) << "the app ended with the show's page";
+  EXPECT_TRUE(engine_gone_within_3s()) << "the show's window stayed";
+  open_by_click();  // and the app still answers
+}
+
 TEST_F(PanelOnTheDesktop, TheEnginesMenuOpensInAMinutesFieldOnlyAndThePanelStays) {
   const Rect place = open_by_click();
   ASSERT_TRUE(popup_menus(display_.x).empty());
