@@ -370,9 +370,26 @@ void PanelWindow::focus_lost(const std::string& window_label) {
 }
 
 void PanelWindow::pressed_at(Point point) {
+  std::optional<std::string> label;
+  std::optional<Rect> rect;
   {
     std::lock_guard lock(panel_.mutex);
-    if (!panel_.shown || !panel_.rect || !outside(point, *panel_.rect)) return;
+    if (!panel_.shown || !panel_.rect) return;
+    label = panel_.label;
+    rect = panel_.rect;
+  }
+  // The place read at the show may be one the window manager was still framing the window at;
+  // where it is now is what the user pressed on.
+  if (label) {
+    if (auto handle = shell_.native_handle(*label)) {
+      if (auto now = facts_.client_rect_on_screen(*handle)) rect = now;
+    }
+  }
+  if (!outside(point, *rect)) return;
+  {
+    std::lock_guard lock(panel_.mutex);
+    if (!panel_.shown) return;
+    panel_.rect = rect;
   }
   shell_.run_on_main([this] { hide_panel(); });
 }

@@ -351,6 +351,19 @@ TEST(PanelWindow, APressOutsideHidesOnTheMainThreadAndOneInsideDoesNot) {
   EXPECT_THAT(f.shell.unmapped(), ElementsAre("panel-1"));
 }
 
+TEST(PanelWindow, APressOnThePanelIsInsideEvenIfItsPlaceWasReadWhileTheSystemPlacedIt) {
+  PanelFixture f;
+  f.shell.queue_main(true);
+  f.facts.report_once(Rect{0, 0, 344, 506});  // read as the window manager framed it
+  f.open_to_shown();
+  const Rect place{1012 - 172, 1040 - 12 - 506, 344, 506};
+  ASSERT_TRUE(f.facts.press_at({place.x + 172, place.y + 111}));  // "Every hour"
+  EXPECT_EQ(f.shell.run_main(), 0u) << "a press on the panel hid it";
+  ASSERT_TRUE(f.facts.press_at({10, 10}));
+  EXPECT_EQ(f.shell.run_main(), 1u);
+  EXPECT_THAT(f.shell.unmapped(), ElementsAre("panel-1"));
+}
+
 TEST(PanelWindow, TheFocusLossOfTheCurrentPanelHidesIt) {
   PanelFixture f;
   f.open_to_shown();
