@@ -58,6 +58,10 @@
   let flip = null; // the countdown's pending timer
   let lastSet = null; // the last minutes field sent; panel_bye waits for it
   let shown = false; // the app has the window on screen
+  // The fields typed in since they were last drawn or committed: a state that comes leaves
+  // them alone. A field that merely has the focus shows what comes: a reply may arrive after
+  // the focus moved on, and its field must not send back the number it replaced.
+  const typing = new Set();
 
   const noop = () => {};
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -303,7 +307,7 @@
     for (const b of modeButtons) b.setAttribute('aria-checked', String(b.dataset.mode === next.mode));
     for (const g of modeBodies) g.setAttribute('aria-hidden', String(g.dataset.body !== next.mode));
     for (const f of fields) {
-      if (document.activeElement !== f) f.value = numberText(next[f.dataset.key]);
+      if (!typing.has(f)) showNumber(f, numberText(next[f.dataset.key]));
     }
     drawPomodoro();
     el.next.textContent = next.enabled === true ? `Next show at ${plainText(next.nextHour)}` : 'Paused';
@@ -383,7 +387,16 @@
 
   // ---- the minutes fields ----
 
+  // A focused field keeps its whole text selected when it had it (Tab selects it).
+  function showNumber(field, text) {
+    if (field.value === text) return;
+    const all = document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === field.value.length;
+    field.value = text;
+    if (all) field.select();
+  }
+
   function commitField(field) {
+    typing.delete(field);
     const key = field.dataset.key;
     const kept = state ? minutesOf(state[key]) : null;
     const text = field.value.trim();
@@ -400,6 +413,7 @@
   }
 
   for (const f of fields) {
+    f.addEventListener('input', () => typing.add(f));
     f.addEventListener('blur', () => commitField(f));
     f.addEventListener('keydown', (e) => {
       if (e.key !== 'Enter') return;

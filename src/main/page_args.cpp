@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
+
+#include "main/json_depth.hpp"
 
 namespace skydrift {
 
@@ -104,12 +108,37 @@ std::expected<Json, std::string> convert_args(std::string_view command,
         fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
                     command, specs.front().key));
   }
-  Json args = Json::parse(args_json, nullptr, false);
+  // Only the declared members are built, and none deeper than the limit: the parser itself
+  // keeps its own stack, but copying, comparing and writing a value recurse.
+  std::string member;  // the top-level key being read
+  std::vector<std::string> too_deep;
+  const auto keep = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    const auto level = static_cast<std::size_t>(depth) + 1;
+    switch (event) {
+      case Json::parse_event_t::key:
+        if (depth != 1) return true;
+        member = parsed.get<std::string>();
+        return std::ranges::any_of(specs, [&](const ArgSpec& spec) { return spec.key == member; });
+      case Json::parse_event_t::array_start:
+        if (depth == 0) return false;  // not an object: every key is missing
+        [[fallthrough]];
+      case Json::parse_event_t::object_start:
+        if (level <= kJsonDepthLimit) return true;
+        if (std::ranges::find(too_deep, member) == too_deep.end()) too_deep.push_back(member);
+        return false;
+      default:
+        return true;
+    }
+  };
+  Json args = Json::parse(args_json, keep, false);
   if (!args.is_object()) args = Json::object();  // not an object: every key is missing
   for (const ArgSpec& spec : specs) {
     const auto it = args.find(spec.key);
     if (it == args.end())
       return std::unexpected(fmt::format("command {} missing required key {}", command, spec.key));
+    if (std::ranges::find(too_deep, spec.key) != too_deep.end())
+      return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", spec.key,
+                                         command, too_deep_text()));
     if (auto fits = check_arg(*it, spec.type); !fits)
       return std::unexpected(
           fmt::format("invalid args `{}` for command `{}`: {}", spec.key, command, fits.error()));

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "main/json_depth.hpp"
 #include "main/settings_file.hpp"
 
 namespace skydrift {
@@ -212,6 +213,7 @@ class StrictReader {
   bool open(std::string_view what) {
     if (depth_ == 0 && what != "an object") return fail("the document is an array, not an object");
     if (at_known_value()) return wrong_type(what);
+    if (static_cast<std::size_t>(depth_) >= kJsonDepthLimit) return fail(too_deep_text());
     ++depth_;
     return true;
   }

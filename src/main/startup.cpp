@@ -120,6 +120,8 @@ int run_app(Startup startup) {
     fmt::print(stderr, "{}\n", managed.error());
     return 1;
   }
+  // A page whose process ended: its panel or show ends with it.
+  watch_page_processes(app);
   // The page commands and `setup`.
   ports.shell.on_page_call([&app](PageCall call) {
     if (app.parts().page_command) app.parts().page_command(app, std::move(call));

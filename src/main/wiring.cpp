@@ -1,6 +1,7 @@
 // Start-up's hooks between the schedule, `Shows`, `Panel` and the ports.
 #include "main/wiring.hpp"
 
+#include "main/panel_part.hpp"
 #include "main/self_test_part.hpp"
 #include "modes/app_log.hpp"
 #include "modes/first_frames.hpp"
@@ -85,6 +86,16 @@ ShowsHooks shows_hooks(App& app) {
   hooks.report_facts = [&app](SelfTestReportInput& input) { fill_report_facts(app, input); };
   hooks.words = app.parts().report_words;
   return hooks;
+}
+
+void watch_page_processes(App& app) {
+  app.ports().shell.on_page_gone([&app](const std::string& label, const std::string& reason) {
+    if (label.starts_with("panel-")) {
+      if (PanelWindow* panel_window = app_panel_window(app)) panel_window->page_gone(label, reason);
+    } else if (Shows* shows = app.state().try_get<Shows>()) {
+      shows->page_gone(label, reason);
+    }
+  });
 }
 
 PanelSetHooks panel_set_hooks(App& app) {

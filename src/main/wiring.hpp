@@ -28,6 +28,8 @@ schedule::ScheduleHooks schedule_hooks(App& app);
 schedule::DriverHooks driver_hooks(App& app);
 // The app log, the clock, the first-frame record and the Mute setting for `Shows`.
 ShowsHooks shows_hooks(App& app);
+// A page process that ends takes its panel window or its show with it (the shell tells).
+void watch_page_processes(App& app);
 // The driver's apply_settings (when it exists), `Shows` set_muted, the login item.
 PanelSetHooks panel_set_hooks(App& app);
 // Play now's hooks: the app log and the driver's played_now when the driver runs.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <thread>
 #include <utility>
 
@@ -279,6 +280,18 @@ nlohmann::json PanelWindow::action(const std::string& name) {
 }
 
 void PanelWindow::bye(const std::string& window_label) {
+  // Any page may send it: only a window this panel made, "panel-{seq}" of one of its opens.
+  constexpr std::string_view prefix = "panel-";
+  if (!window_label.starts_with(prefix)) return;
+  const std::string_view digits = std::string_view(window_label).substr(prefix.size());
+  std::uint64_t seq = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seq);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.starts_with('0'))
+    return;
+  {
+    std::lock_guard lock(panel_.mutex);
+    if (seq > panel_.opens_since_launch) return;
+  }
   destroy_panel_window(window_label);
 }
 
@@ -321,6 +334,24 @@ void PanelWindow::destroy_panel_window(const std::string& label) {
   if (shell_.destroy(label)) hooks_.web_window_gone();
 }
 
+void PanelWindow::page_gone(const std::string& window_label, const std::string& reason) {
+  bool was_shown = false;
+  {
+    std::lock_guard lock(panel_.mutex);
+    if (panel_.label == window_label) {
+      was_shown = panel_.shown;
+      panel_.shown = false;
+      panel_.rect.reset();
+      panel_.open.reset();  // an open whose page died waits for nothing
+      panel_.label.reset();
+    }
+    if (panel_.deferred_label == window_label) panel_.deferred_label.reset();
+  }
+  if (was_shown) facts_.remove_mouse_hook();
+  hooks_.log(fmt::format("panel: the page's web process {}; its window goes", reason));
+  if (shell_.destroy(window_label)) hooks_.web_window_gone();
+}
+
 void PanelWindow::window_making_over() {
   std::optional<std::string> label;
   {
@@ -339,9 +370,26 @@ void PanelWindow::focus_lost(const std::string& window_label) {
 }
 
 void PanelWindow::pressed_at(Point point) {
+  std::optional<std::string> label;
+  std::optional<Rect> rect;
   {
     std::lock_guard lock(panel_.mutex);
-    if (!panel_.shown || !panel_.rect || !outside(point, *panel_.rect)) return;
+    if (!panel_.shown || !panel_.rect) return;
+    label = panel_.label;
+    rect = panel_.rect;
+  }
+  // The place read at the show may be one the window manager was still framing the window at;
+  // where it is now is what the user pressed on.
+  if (label) {
+    if (auto handle = shell_.native_handle(*label)) {
+      if (auto now = facts_.client_rect_on_screen(*handle)) rect = now;
+    }
+  }
+  if (!outside(point, *rect)) return;
+  {
+    std::lock_guard lock(panel_.mutex);
+    if (!panel_.shown) return;
+    panel_.rect = rect;
   }
   shell_.run_on_main([this] { hide_panel(); });
 }

@@ -78,6 +78,9 @@ class PanelWindow {
 
   // A web window lost the focus (main thread): the current panel hides.
   void focus_lost(const std::string& window_label);
+  // The page process of panel window `label` ended: the window goes at once and the next
+  // click opens a new one (main thread).
+  void page_gone(const std::string& window_label, const std::string& reason);
   // A show window's making is over: the destroy that waited for it runs now.
   void window_making_over();
   // The outside-click hook's report of a button press at `point`.

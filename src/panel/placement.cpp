@@ -63,8 +63,11 @@ PlacedPanel place_panel(const PlacementInput& input) {
   const Rect& w = input.monitor.work_area;
   const double s = input.monitor.scale;
   const std::uint32_t width = scaled(kPanelCssWidth, s);
-  const std::uint32_t height = scaled(kPanelCssHeight, s);
   const i64 gap = scaled(input.gap.css_px, s);
+  // A work area shorter than the panel and both gaps: the panel takes what there is (the page
+  // scrolls), so all of it stays on the screen and off the taskbar and its icon.
+  const i64 room = std::max<i64>(i64{w.height} - 2 * gap, 1);
+  const auto height = static_cast<std::uint32_t>(std::min<i64>(scaled(kPanelCssHeight, s), room));
 
   std::optional<Point> anchor;
   if (input.icon) {

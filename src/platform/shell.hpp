@@ -80,6 +80,13 @@ class Shell {
   virtual bool destroy(std::string_view label) = 0;
   // Focus loss of any web window, with its label; main thread. One handler; set it once.
   virtual void on_focus_lost(std::function<void(std::string label)> handler) = 0;
+  // A window's page process ended under it (a crash, the system's memory limit), with the
+  // label and the reason ("crashed"); main thread. The window stays until it is destroyed.
+  // One handler; set it once.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void on_page_gone(std::function<void(std::string label, std::string reason)> handler) {
+    (void)handler;
+  }
   // Every invoke of every page, on the main thread. One handler; set it before the first
   // window is made.
   virtual void on_page_call(std::function<void(PageCall)> handler) = 0;

@@ -506,6 +506,18 @@ void Shows::show_event(std::uint64_t id, const std::string& kind) {
   }
 }
 
+void Shows::page_gone(const std::string& label, const std::string& reason) {
+  std::optional<Show> taken;
+  {
+    std::lock_guard lock(mutex_);
+    if (!current_ || current_->label != label) return;
+    current_->events.push_back(fmt::format("the page's web process {}: closed", reason));
+    taken = take_current();
+  }
+  log(fmt::format("show {}: the page's web process {}; the show is over", taken->id, reason));
+  finish_end(std::move(*taken), Json::object(), {});
+}
+
 void Shows::show_done(std::uint64_t id, Json lines, std::vector<std::string> errors) {
   end_show(id, std::move(lines), std::move(errors));
 }

@@ -89,6 +89,9 @@ class Shows {
   void pause_capture(std::uint64_t id, const std::string& mask, std::uint32_t cols,
                      std::uint32_t rows, double media_time);
 
+  // The page process of window `label` ended: its show ends as a failed one (main thread).
+  void page_gone(const std::string& label, const std::string& reason);
+
   // For the panel: a show exists whose window is still being made.
   bool window_being_made() const;
   // A copy of the current record, none between shows.

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace skydrift::fuzz {
 
@@ -19,6 +22,52 @@ namespace skydrift::fuzz {
 
 #define FUZZ_CHECK(condition) \
   ((condition) ? static_cast<void>(0) : ::skydrift::fuzz::fail(#condition, __FILE__, __LINE__))
+
+// How many arrays and objects deep `value` nests (a scalar: 0), without recursion.
+inline std::size_t json_depth(const nlohmann::json& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> open{{&value, 0}};
+  while (!open.empty()) {
+    const auto [at, above] = open.back();
+    open.pop_back();
+    if (!at->is_structured()) continue;
+    deepest = std::max(deepest, above + 1);
+    for (const auto& element : *at) open.emplace_back(&element, above + 1);
+  }
+  return deepest;
+}
+
+// The same of a JSON text, read as events (0 when it is not JSON).
+inline std::size_t json_text_depth(std::string_view text) {
+  struct Counter : nlohmann::json_sax<nlohmann::json> {
+    std::size_t depth = 0, deepest = 0;
+    bool open() {
+      deepest = std::max(deepest, ++depth);
+      return true;
+    }
+    bool close() {
+      --depth;
+      return true;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+      return false;
+    }
+  } counter;
+  if (!nlohmann::json::sax_parse(text, &counter)) return 0;
+  return counter.deepest;
+}
 
 class Input {
  public:

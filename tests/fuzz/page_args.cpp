@@ -1,10 +1,11 @@
 // The argument conversion of every page command on any argument text: what it accepts holds
-// exactly the declared keys, each of its declared type.
+// exactly the declared keys, each of its declared type and nested no deeper than the limit.
 #include "main/page_args.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "fuzz_input.hpp"
+#include "main/json_depth.hpp"
 #include "main/page_commands.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto member = converted->find(std::string(spec.key));
     FUZZ_CHECK(member != converted->end());
     FUZZ_CHECK(skydrift::check_arg(*member, spec.type).has_value());
+    // Inside the argument object, the first level.
+    FUZZ_CHECK(skydrift::fuzz::json_depth(*member) < skydrift::kJsonDepthLimit);
   }
   return 0;
 }

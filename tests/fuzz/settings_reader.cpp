@@ -1,8 +1,10 @@
 // The strict settings reader on any bytes: a document it takes is one object the JSON
-// library also reads, and the record survives a render and a second read unchanged.
+// library also reads, nested no deeper than the limit, and the record survives a render and a
+// second read unchanged.
 #include <nlohmann/json.hpp>
 
 #include "fuzz_input.hpp"
+#include "main/json_depth.hpp"
 #include "main/settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The reader is stricter than the library, never looser.
   const auto document = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   FUZZ_CHECK(document.is_object());
+  FUZZ_CHECK(skydrift::fuzz::json_text_depth(bytes) <= skydrift::kJsonDepthLimit);
 
   skydrift::Settings settings = *parsed;
   skydrift::normalize(settings);

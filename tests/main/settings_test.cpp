@@ -167,6 +167,13 @@ TEST(Settings, LoadsFileFixtures) {
       {"cut short", R"({"Enabled": false, "Muted": tr)", defaults},
       {"invalid UTF-8", "{\"Enabled\": false, \"TrayIcon\": \"\xFF\"}", defaults},
       {"comments", "{\"Enabled\": false // off\n}", defaults},
+      // The document is the first level: 127 inside it are the deepest a value may go.
+      {"a member 127 deep, skipped",
+       "{\"Enabled\": false, \"Extra\": " + std::string(127, '[') + std::string(127, ']') + "}",
+       with([](Settings& s) { s.enabled = false; })},
+      {"a member 128 deep",
+       "{\"Enabled\": false, \"Extra\": " + std::string(128, '[') + std::string(128, ']') + "}",
+       defaults},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -174,6 +181,13 @@ TEST(Settings, LoadsFileFixtures) {
     write_file(path, c.bytes);
     EXPECT_EQ(load_settings(path), c.expected) << c.name;
   }
+}
+
+TEST(Settings, ADocumentNestedTooDeeplyIsRefusedWithItsReason) {
+  const std::string deep = "{\"Extra\": " + std::string(1'000'000, '[') + "}";
+  const auto parsed = parse_settings(deep);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), "nested deeper than 128 levels");
 }
 
 TEST(Settings, UnreadableOrMissingFileGivesTheDefaults) {

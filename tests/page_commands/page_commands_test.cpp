@@ -186,6 +186,45 @@ TEST_F(PageCommandsTest, AcceptsTheEdgeCasesAndReplies) {
   EXPECT_EQ(settings_snapshot(panel).pomodoro_work_minutes, 1u) << "null counts as 0, then 1";
 }
 
+// `depth` arrays, one inside the other.
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(PageCommandsTest, AValueNestedTooDeeplyIsRefusedWithoutACrash) {
+  // The argument object is the first level: 127 arrays inside it are the deepest accepted.
+  const std::string too_deep =
+      "invalid args `fonts` for command `panel_hello`: nested deeper "
+      "than 128 levels";
+  const Rejection cases[] = {
+      {"panel_hello", R"({"fonts":)" + nested(1'000'000) + "}", false, too_deep},
+      {"panel_hello", R"({"fonts":)" + nested(128) + "}", false, too_deep},
+      {"panel_hello", R"({"fonts":{"a":)" + nested(127) + "}}", false, too_deep},
+      // Not an object at all: every key is missing, however deep it goes.
+      {"panel_hello", nested(1'000'000), false, "command panel_hello missing required key fonts"},
+      {"show_done", R"({"id":1,"lines":)" + nested(500'000) + R"(,"errors":[]})", false,
+       "invalid args `lines` for command `show_done`: nested deeper than 128 levels"},
+      // The first failing key in the table's order decides.
+      {"show_done", R"({"lines":)" + nested(500) + "}", false,
+       "command show_done missing required key id"},
+  };
+  for (const auto& c : cases) {
+    const Reply reply = invoke(c.command, c.args, c.bytes);
+    ASSERT_TRUE(reply) << c.command;
+    ASSERT_FALSE(reply->has_value()) << c.command << " " << c.args.size();
+    EXPECT_EQ(reply->error(), c.text);
+  }
+  EXPECT_THAT(panel_side.calls, IsEmpty());
+
+  // As deep as allowed, and a member no handler reads, however deep: accepted.
+  const Reply deepest = invoke("panel_hello", R"({"fonts":)" + nested(127) + "}");
+  ASSERT_TRUE(deepest && deepest->has_value()) << (deepest ? deepest->error() : "no reply");
+  const Reply ignored =
+      invoke("panel_hello", R"({"extra":)" + nested(1'000'000) + R"(,"fonts":{}})");
+  ASSERT_TRUE(ignored && ignored->has_value()) << (ignored ? ignored->error() : "no reply");
+  EXPECT_THAT(panel_side.calls, ElementsAre("hello panel-1 " + nested(127), "hello panel-1 {}"));
+}
+
 TEST_F(PageCommandsTest, ShowCommandsRunOnTheWorkersAndBadOnesLeaveTheShowAlone) {
   made_ahead_show();
   invoke("show_event", R"({"id":1.5,"kind":"ready"})");

@@ -44,9 +44,11 @@ after(async () => {
 
 // A fresh 344 x 506 page on a paused clock; `errors` collects the page's uncaught exceptions,
 // `outside` every request that left the page's own origin.
-async function openPage(query = '', { on = browser } = {}) {
+// `init` runs in the page before its own script (a bridge of the test's, say).
+async function openPage(query = '', { on = browser, init = null } = {}) {
   const context = await on.newContext({ viewport: { width: 344, height: 506 } });
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   const opened = { context, page, errors: [], outside: [] };
   page.on('pageerror', (e) => opened.errors.push(e.message));
   page.on('request', (r) => {
@@ -73,10 +75,47 @@ const color = (page, selector, property = 'color') =>
 
 let opened;
 let page;
-const use = async (query) => {
-  opened = await openPage(query);
+const use = async (query, options) => {
+  opened = await openPage(query, options);
   page = opened.page;
 };
+
+// A bridge that answers as the app does, but only when the test lets it: the app's reply comes
+// after the page has gone on (the focus moved on, another field typed in), as a reply from
+// another process does. `window.__late.answer()` answers every held call, oldest first.
+function lateBridge() {
+  const held = [];
+  let kept = null;
+  const copy = (v) => JSON.parse(JSON.stringify(v));
+  const ranges = { work: [1, 180], break: [1, 60], from: [1, 600], to: [1, 600] };
+  const set = (key, value) => {
+    if (!ranges[key]) return;
+    const n = Number.isInteger(value) && value >= 0 ? value : 0;
+    kept[key] = Math.min(ranges[key][1], Math.max(ranges[key][0], n));
+    if (key === 'from' && kept.to < kept.from) kept.to = kept.from;
+    if (key === 'to' && kept.from > kept.to) kept.from = kept.to;
+  };
+  window.__late = {
+    calls: [],
+    start(state) {
+      kept = copy(state);
+      window.render(copy(kept));
+    },
+    answer() {
+      for (const { command, args, resolve } of held.splice(0)) {
+        if (command === 'panel_set') set(args.key, args.value);
+        resolve(command === 'panel_set' || command === 'panel_action' ? copy(kept) : null);
+      }
+    },
+    kept: () => copy(kept),
+  };
+  window.__skydriftBridge = {
+    invoke(command, args) {
+      window.__late.calls.push([command, copy(args)]);
+      return new Promise((resolve) => held.push({ command, args, resolve }));
+    },
+  };
+}
 afterEach(async () => {
   if (opened) {
     assert.deepEqual(opened.errors, [], 'the page threw');
@@ -350,6 +389,16 @@ describe('the minutes fields', () => {
     assert.equal(await field('break').inputValue(), '9');
   });
 
+  test('Work and Break stand 14 px apart', async () => {
+    const gap = await page.evaluate(() => {
+      const labels = Array.from(document.querySelectorAll('[data-body="pomodoro"] .fields > *'));
+      const min = labels.find((e) => e.textContent === 'min').getBoundingClientRect();
+      const brk = labels.find((e) => e.textContent === 'Break').getBoundingClientRect();
+      return brk.left - min.right;
+    });
+    assert.equal(gap, 14);
+  });
+
   test('commit(true) commits the field being typed, then says bye once the number has been sent', async () => {
     await render(page, appState());
     await clearCalls(page);
@@ -360,6 +409,75 @@ describe('the minutes fields', () => {
       ['panel_set', { key: 'break', value: 12 }],
       ['panel_bye', {}],
     ]);
+  });
+});
+
+describe('the minutes fields, with replies that come late', () => {
+  beforeEach(() => use('', { init: lateBridge }));
+
+  const field = (key) => page.locator(`input.num[data-key="${key}"]`);
+  const lateCalls = () => page.evaluate(() => window.__late.calls.filter(([c]) => c !== 'panel_hello'));
+  const answer = async () => {
+    await page.evaluate(async () => {
+      window.__late.answer();
+      for (let i = 0; i < 5; i += 1) await null; // the page's reactions to the replies
+    });
+  };
+  const start = (state) => page.evaluate((s) => window.__late.start(s), state);
+  const values = () => page.locator('input.num').evaluateAll((all) => all.slice(2).map((f) => f.value));
+
+  // [name, the first field, its number, how the focus moves on to the other field]
+  const moves = [
+    ['"from" raises "to", the focus moved by a click', 'from', 'to', '50', (p) => p.locator('input.num[data-key="to"]').click()],
+    ['"from" raises "to", the focus moved by Tab', 'from', 'to', '50', (p) => p.keyboard.press('Tab')],
+    ['"to" lowers "from", the focus moved by a click', 'to', 'from', '10', (p) => p.locator('input.num[data-key="from"]').click()],
+  ];
+  for (const [name, first, other, typed, move] of moves) {
+    test(`${name}: the other field shows the reply, and closing keeps it`, async () => {
+      const from = first === 'from' ? 1 : 50;
+      await start(appState({ mode: 'random', from, to: from }));
+      await field(first).click();
+      await field(first).fill(typed);
+      await move(page);
+      assert.equal(await page.evaluate((k) => document.activeElement.dataset.key, other), other);
+      await answer(); // the reply of the first field, after the focus went on
+      assert.deepEqual(await values(), [typed, typed], 'the fields after the reply');
+      await page.evaluate(() => window.commit(true));
+      await answer();
+      await page.waitForFunction(() => window.__late.calls.some(([c]) => c === 'panel_bye'));
+      assert.deepEqual(await lateCalls(), [
+        ['panel_set', { key: first, value: Number(typed) }],
+        ['panel_bye', {}],
+      ]);
+      assert.deepEqual(await page.evaluate(() => [window.__late.kept().from, window.__late.kept().to]), [Number(typed), Number(typed)]);
+    });
+  }
+
+  test('a number typed in the other field before the reply is kept and sent', async () => {
+    await start(appState({ mode: 'random', from: 1, to: 1 }));
+    await field('from').click();
+    await field('from').fill('50');
+    await field('to').click();
+    await field('to').fill('70');
+    await answer();
+    assert.deepEqual(await values(), ['50', '70']);
+    await page.keyboard.press('Tab');
+    await answer();
+    assert.deepEqual(await values(), ['50', '70']);
+    assert.deepEqual(await lateCalls(), [
+      ['panel_set', { key: 'from', value: 50 }],
+      ['panel_set', { key: 'to', value: 70 }],
+    ]);
+  });
+
+  test('a field with the focus but nothing typed shows every state that comes', async () => {
+    await start(appState({ mode: 'pomodoro', work: 25, break: 5 }));
+    await page.keyboard.press('Tab'); // past the switch
+    await field('break').focus();
+    await render(page, appState({ work: 30, break: 9 }));
+    assert.equal(await field('break').inputValue(), '9');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await lateCalls(), []);
   });
 });
 
@@ -528,6 +646,22 @@ describe('the keyboard', () => {
       await page.click(selector, { button: 'right' });
     }
     assert.deepEqual(await page.evaluate(() => window.__menus), [true, true, true, false, true]);
+  });
+});
+
+describe('a window shorter than the panel', () => {
+  test('the page keeps its height and scrolls, so About and Quit are in reach', async () => {
+    opened = await openPage('?state=pomo-ready');
+    page = opened.page;
+    await page.setViewportSize({ width: 344, height: 416 });
+    const quitBottom = () => page.locator('.main-panel [data-action="quit"]').evaluate((e) => e.getBoundingClientRect().bottom);
+    assert.ok((await quitBottom()) > 416, 'Quit starts below the window');
+    await page.mouse.move(172, 200);
+    await page.mouse.wheel(0, 400);
+    await page.waitForFunction(() => document.querySelector('.main-panel [data-action="quit"]').getBoundingClientRect().bottom <= 416);
+    assert.equal(await page.locator('.main-panel').evaluate((e) => e.getBoundingClientRect().height), 506);
+    await page.click('.main-panel [data-action="quit"]', { noWaitAfter: true });
+    assert.deepEqual((await calls(page)).slice(1), [['panel_action', { name: 'quit' }]]);
   });
 });
 

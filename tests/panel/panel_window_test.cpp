@@ -250,6 +250,45 @@ TEST(PanelWindow, ByeDestroysTheWindowAndTheFallbackFindsNothing) {
   EXPECT_EQ(f.gone.load(), 1);
 }
 
+TEST(PanelWindow, ByeEndsOnlyAPanelWindowOfThePanelsOwn) {
+  PanelFixture f;
+  WebWindowSpec show;
+  show.label = "show-1";
+  ASSERT_TRUE(f.shell.make_window(show));
+  f.open_to_shown();
+  f.window.hide_panel();
+  // Any page may send it; only a panel page's own window goes.
+  for (const char* label : {"show-1", "panel-2", "panel-", "panel-01", "panel-1x", "Panel-1"}) {
+    f.window.bye(label);
+  }
+  EXPECT_THAT(f.shell.destroyed(), IsEmpty());
+  EXPECT_TRUE(f.shell.has_window("show-1"));
+  f.window.bye("panel-1");
+  EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1"));
+}
+
+TEST(PanelWindow, APanelWhosePageProcessEndsGoesAndTheNextClickOpensAnew) {
+  PanelFixture f;
+  f.open_to_shown();
+  f.window.page_gone("panel-1", "crashed");
+  EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1"));
+  EXPECT_FALSE(f.facts.mouse_hook_installed());
+  EXPECT_THAT(f.log(), ElementsAre("panel: the page's web process crashed; its window goes"));
+  {
+    std::lock_guard lock(f.panel.mutex);
+    EXPECT_FALSE(f.panel.shown);
+    EXPECT_FALSE(f.panel.label);
+  }
+  // Opening: its page dies before it is ready; the next click waits for nothing.
+  f.window.open_panel(Rect{1000, 1048, 24, 24}, "click");
+  f.jobs.run_all();
+  f.window.page_gone("panel-2", "crashed");
+  f.window.open_panel(Rect{1000, 1048, 24, 24}, "click");
+  f.jobs.run_all();
+  EXPECT_EQ(f.shell.made().back().label, "panel-3");
+  EXPECT_THAT(f.shell.destroyed(), ElementsAre("panel-1", "panel-2"));
+}
+
 TEST(PanelWindow, AShownPanelIsNotDestroyedByAStrayByeOrFallback) {
   PanelFixture f;
   f.open_to_shown();
@@ -308,6 +347,19 @@ TEST(PanelWindow, APressOutsideHidesOnTheMainThreadAndOneInsideDoesNot) {
   EXPECT_EQ(f.shell.run_main(), 0u);
   ASSERT_TRUE(f.facts.press_at({r.x + static_cast<std::int32_t>(r.width), r.y}));
   EXPECT_TRUE(f.panel.shown) << "hidden on the main thread only";
+  EXPECT_EQ(f.shell.run_main(), 1u);
+  EXPECT_THAT(f.shell.unmapped(), ElementsAre("panel-1"));
+}
+
+TEST(PanelWindow, APressOnThePanelIsInsideEvenIfItsPlaceWasReadWhileTheSystemPlacedIt) {
+  PanelFixture f;
+  f.shell.queue_main(true);
+  f.facts.report_once(Rect{0, 0, 344, 506});  // read as the window manager framed it
+  f.open_to_shown();
+  const Rect place{1012 - 172, 1040 - 12 - 506, 344, 506};
+  ASSERT_TRUE(f.facts.press_at({place.x + 172, place.y + 111}));  // "Every hour"
+  EXPECT_EQ(f.shell.run_main(), 0u) << "a press on the panel hid it";
+  ASSERT_TRUE(f.facts.press_at({10, 10}));
   EXPECT_EQ(f.shell.run_main(), 1u);
   EXPECT_THAT(f.shell.unmapped(), ElementsAre("panel-1"));
 }

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -96,7 +97,7 @@ std::vector<Rect> app_windows(Display* x, pid_t pid) {
 
 std::optional<Rect> panel_window(Display* x, pid_t pid) {
   for (const auto& r : app_windows(x, pid)) {
-    if (r.width == kPanelWidth && r.height == kPanelHeight) return r;
+    if (r.width == kPanelWidth) return r;  // shorter on a screen shorter than the panel
   }
   return std::nullopt;
 }
@@ -115,6 +116,28 @@ std::optional<Rect> tray_icon(Display* x, pid_t pid, Window under, int depth = 0
     if (auto found = tray_icon(x, pid, child, depth + 1)) return found;
   }
   return std::nullopt;
+}
+
+// Viewable menus on the screen: override-redirect children of the root typed as a popup menu.
+[[maybe_unused]] std::vector<Rect> popup_menus(Display* x) {
+  std::vector<Rect> menus;
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return menus;
+  const std::vector<Window> list(children, children + count);
+  if (children) XFree(children);
+  const Atom menu = XInternAtom(x, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+  for (auto child : list) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, child, &a) || a.map_state != IsViewable || !a.override_redirect)
+      continue;
+    for (auto type : cardinals(x, child, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+      if (type == menu)
+        menus.push_back(Rect{a.x, a.y, static_cast<std::uint32_t>(a.width),
+                             static_cast<std::uint32_t>(a.height)});
+    }
+  }
+  return menus;
 }
 
 Rect work_area(Display* x) {
@@ -201,16 +224,19 @@ class PanelOnTheDesktop : public ::testing::Test {
                            icon_.y + static_cast<std::int32_t>(icon_.height / 2)) +
                         " click 1"));
   }
-  // Where the panel belongs: centred on the icon, 12 px inside the work area's bottom and side.
+  // Where the panel belongs: centred on the icon, 12 px inside the work area's bottom and side;
+  // no taller than the work area less both gaps.
   Rect expected_place() {
     const Rect w = work_area(display_.x);
+    const auto height = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(kPanelHeight, std::int64_t{w.height} - 2 * kGap));
     const std::int64_t centre = icon_.x + icon_.width / 2;
     const std::int64_t hi = std::int64_t{w.x} + w.width - kGap - kPanelWidth;
     const std::int64_t x =
         std::max<std::int64_t>(w.x + kGap, std::min(centre - kPanelWidth / 2, hi));
     return Rect{static_cast<std::int32_t>(x),
-                static_cast<std::int32_t>(std::int64_t{w.y} + w.height - kGap - kPanelHeight),
-                kPanelWidth, kPanelHeight};
+                static_cast<std::int32_t>(std::int64_t{w.y} + w.height - kGap - height),
+                kPanelWidth, height};
   }
   // Clicks the icon (again after the 300 ms that follow a hide) until the panel shows; every
   // sample of the screen on the way must show the desktop or the drawn page at its place.
@@ -266,25 +292,117 @@ class PanelOnTheDesktop : public ::testing::Test {
   Rect icon_;
 };
 
+#ifdef SKYDRIFT_SHORT_SCREEN
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < std::int64_t{b.x} + b.width && b.x < std::int64_t{a.x} + a.width &&
+         a.y < std::int64_t{b.y} + b.height && b.y < std::int64_t{a.y} + a.height;
+}
+
+// 800 x 480 with the 40 px dock: the work area is shorter than the panel and its gaps.
+TEST_F(PanelOnTheDesktop, OnAShortScreenTheWholePanelIsShownOffTheDockAndASecondClickCloses) {
+  const Rect w = work_area(display_.x);
+  ASSERT_LT(w.height, kPanelHeight + 2 * kGap) << "the desktop is taller than this test needs";
+  const Rect place = open_by_click();
+  EXPECT_EQ(place.y, w.y + static_cast<std::int32_t>(kGap));
+  EXPECT_EQ(place.height, w.height - 2 * kGap);
+  EXPECT_LE(std::int64_t{place.y} + place.height, std::int64_t{w.y} + w.height) << "over the dock";
+  EXPECT_FALSE(overlap(place, icon_)) << "the icon is covered";
+  // The icon can still be clicked: a second click closes the panel.
+  click_icon();
+  EXPECT_TRUE(panel_gone()) << "a second click on the icon left the panel open";
+}
+#else
+TEST_F(PanelOnTheDesktop, APanelWhosePageProcessIsKilledGoesAndTheNextClickOpensItAnew) {
+  open_by_click();
+  const auto pages = web_page_pids(pid_);
+  ASSERT_EQ(pages.size(), 1u) << "one page process, the panel's";
+  ASSERT_EQ(kill(pages[0], SIGKILL), 0);
+  EXPECT_TRUE(panel_gone()) << "the panel stayed with its last frame";
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto messages = log_messages();
+        return std::ranges::find(messages,
+                                 "panel: the page's web process crashed; its window goes") !=
+               messages.end();
+      },
+      kPatience))
+      << read_file(log_path_);
+  // One click, at once: no open stays in progress, no hide to wait out.
+  click_icon();
+  EXPECT_TRUE(eventually([&] { return panel_window(display_.x, pid_).has_value(); }, kPatience))
+      << "the next click opened no panel";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(panel_gone()) << "Escape left the new panel open";
+}
+
+TEST_F(PanelOnTheDesktop, AShowWhosePageProcessIsKilledEndsWithItsLineAndTheAppGoesOn) {
+  const Rect place = open_by_click();
+  const auto panel_pages = web_page_pids(pid_);
+  ASSERT_EQ(panel_pages.size(), 1u);
+  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 82, place.y + 360) + " click 1"));  // Play now
+  // The panel's page goes with its window; the show's comes.
+  std::vector<int> show_pages;
+  ASSERT_TRUE(eventually(
+      [&] {
+        show_pages = web_page_pids(pid_);
+        return show_pages.size() == 1 && show_pages[0] != panel_pages[0];
+      },
+      kPatience))
+      << "no show page";
+  const std::regex played(R"(show (\d+): the page's web process crashed; the show is over)");
+  ASSERT_EQ(kill(show_pages[0], SIGKILL), 0);
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const auto& message : log_messages()) {
+          if (std::regex_match(message, played)) return true;
+        }
+        return false;
+      },
+      kPatience))
+      << read_file(log_path_);
+  EXPECT_EQ(kill(pid_, 0), 0) << "the app ended with the show's page";
+  EXPECT_TRUE(engine_gone_within_3s()) << "the show's window stayed";
+  open_by_click();  // and the app still answers
+}
+
+TEST_F(PanelOnTheDesktop, TheEnginesMenuOpensInAMinutesFieldOnlyAndThePanelStays) {
+  const Rect place = open_by_click();
+  ASSERT_TRUE(popup_menus(display_.x).empty());
+  // The brand name first: a menu there would take the next click and close on it, so the
+  // menu that comes must be the Work field's, at the field's point.
+  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 80, place.y + 30) + " click 3"));
+  const Point field{place.x + 95, place.y + 245};
+  ASSERT_TRUE(xdotool("mousemove " + at(field.x, field.y) + " click 3"));
+  std::vector<Rect> menus;
+  EXPECT_TRUE(eventually([&] { return (menus = popup_menus(display_.x)).size() == 1; }, kPatience))
+      << "no menu in the field";
+  if (menus.size() == 1) {
+    const Rect& m = menus[0];
+    EXPECT_TRUE(std::abs(m.y - field.y) <= 8 ||
+                std::abs(m.y + static_cast<std::int32_t>(m.height) - field.y) <= 8)
+        << "a menu away from the field: " << m.x << " " << m.y;
+  }
+  EXPECT_TRUE(panel_window(display_.x, pid_)) << "the menu closed the panel";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(eventually([&] { return popup_menus(display_.x).empty(); }, kPatience));
+  EXPECT_TRUE(panel_window(display_.x, pid_)) << "closing the menu closed the panel";
+}
+
 TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   // A click on the icon: 344 x 506, 12 px above the dock, never seen empty or elsewhere.
   Rect place = open_by_click();
 
-  // "Every hour", the middle of the mode buttons: saved at once, and the schedule tells its
-  // next o'clock.
-  // A click that comes while a loaded machine's page is still settling can be lost; choosing
-  // "Every hour" again changes nothing, so the click is made again until the file says it.
+  // "Every hour", the middle of the mode buttons, one click as soon as the page is seen: saved
+  // at once, and the schedule tells its next o'clock.
   const std::size_t logged_before = log_messages().size();
   const auto hourly_saved = [&] {
     return read_file(settings_path_).find("\"Mode\": \"hourly\"") != std::string::npos;
   };
-  EXPECT_TRUE(eventually(
-      [&] {
-        return xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1") &&
-               eventually(hourly_saved, 5s);
-      },
-      kPatience))
-      << read_file(settings_path_);
+  ASSERT_TRUE(xdotool("mousemove " + at(place.x + 172, place.y + 111) + " click 1"));
+  EXPECT_TRUE(eventually(hourly_saved, kPatience))
+      << read_file(settings_path_) << "the panel is "
+      << (panel_window(display_.x, pid_) ? "shown" : "gone") << "; the log:\n"
+      << read_file(log_path_);
   const std::regex next_hour(R"(hourly: next show at (\d\d):00)");
   std::string hour;
   EXPECT_TRUE(eventually(
@@ -326,6 +444,7 @@ TEST_F(PanelOnTheDesktop, OpensNextToTheIconChangesTheModeAndClosesThreeWays) {
   EXPECT_TRUE(engine_gone_within_3s());
   EXPECT_NE(read_file(settings_path_).find("\"Mode\": \"hourly\""), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace skydrift::testing

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -325,6 +326,32 @@ TEST_F(ShowsTest, APageThatNeverEndsIsClosedByTheTimeOut) {
   EXPECT_EQ(shell.destroyed(), destroyed) << "show_done of an ended id does nothing";
   EXPECT_EQ(ended().size(), 1u);
   EXPECT_FALSE(shows.current());
+}
+
+TEST_F(ShowsTest, APageWhoseProcessEndsEndsItsShowAsAFailedOne) {
+  // Playing, and made ahead while it waits: either way no record stays.
+  for (const bool ahead : {false, true}) {
+    if (ahead) {
+      shows.prepare(kMoment);
+    } else {
+      shows.play_now();
+    }
+    jobs.run_next();  // made (and gone)
+    const auto show = shows.current();
+    ASSERT_TRUE(show);
+    shows.page_gone("show-99", "crashed");  // another window's page
+    EXPECT_TRUE(shows.current());
+    shows.page_gone(show->label, "crashed");
+    EXPECT_FALSE(shows.current());
+    EXPECT_FALSE(shows.is_busy());
+    EXPECT_EQ(shell.destroyed().back(), show->label);
+    ASSERT_FALSE(ended().empty());
+    EXPECT_EQ(ended().back().events.back(), "the page's web process crashed: closed");
+    EXPECT_EQ(log().back(),
+              fmt::format("show {}: the page's web process crashed; the show is over", show->id));
+    jobs.run_all();  // the time-out finds nothing
+    EXPECT_EQ(ended().back().id, show->id);
+  }
 }
 
 // With a real sleep the time-out's worker would outlive a show that ended on time by 12 s.

@@ -69,6 +69,7 @@ int AppHarness::run(const std::function<int(AppHarness&)>& scenario) {
     return 2;
   }
   harness.shows_ = shows.get();
+  watch_page_processes(app);
   shell.on_page_call([&harness](PageCall call) { harness.take(std::move(call)); });
 
   std::optional<std::filesystem::path> folder;

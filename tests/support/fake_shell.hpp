@@ -487,9 +487,15 @@ class FakeFacts : public SystemFacts {
     std::lock_guard lock(mutex_);
     return window_rect_;
   }
+  // The next read gives `rect`: a window manager still busy placing the window.
+  void report_once(Rect rect) {
+    std::lock_guard lock(mutex_);
+    report_once_ = rect;
+  }
   // The last rectangle set, as a window manager that honours it would report.
   std::optional<Rect> client_rect_on_screen(NativeWindow window) override {
     std::lock_guard lock(mutex_);
+    if (auto once = std::exchange(report_once_, std::nullopt)) return once;
     for (auto it = client_rects_.rbegin(); it != client_rects_.rend(); ++it) {
       if (it->first == window) return it->second;
     }
@@ -586,6 +592,7 @@ class FakeFacts : public SystemFacts {
   std::optional<std::string> desktop_;
   std::vector<Screenshot> screenshots_;
   std::optional<Rect> window_rect_;
+  std::optional<Rect> report_once_;
   std::function<void()> on_cpu_sample_;
   std::uint32_t cpu_processes_ = 0, memory_processes_ = 0;
   std::vector<std::pair<NativeWindow, Rect>> client_rects_;

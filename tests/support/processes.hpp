@@ -15,9 +15,9 @@
 
 namespace skydrift::testing {
 
-// Names of the web engine processes below `root` (this process when 0): WebKitWebProcess,
-// WebKitNetworkProcess, ...; zombies left out.
-inline std::vector<std::string> web_engine_processes(int root = 0) {
+// The web engine processes below `root` (this process when 0), pid and name: WebKitWebProcess
+// (its name cut to 15 bytes), WebKitNetworkProcess, ...; zombies left out.
+inline std::vector<std::pair<int, std::string>> web_engine_pids(int root = 0) {
   // Every process's parent and name, then the names of this one's descendants.
   std::map<int, std::pair<int, std::string>> processes;  // pid -> (ppid, comm)
   std::set<int> zombies;
@@ -47,13 +47,30 @@ inline std::vector<std::string> web_engine_processes(int root = 0) {
       if (ours.contains(info.first) && ours.insert(pid).second) grew = true;
     }
   }
-  std::vector<std::string> names;
+  std::vector<std::pair<int, std::string>> found_ones;
   for (int pid : ours) {
     auto found = processes.find(pid);
     if (found == processes.end() || zombies.contains(pid)) continue;
-    if (found->second.second.starts_with("WebKit")) names.push_back(found->second.second);
+    if (found->second.second.starts_with("WebKit"))
+      found_ones.emplace_back(pid, found->second.second);
   }
+  return found_ones;
+}
+
+// Their names alone.
+inline std::vector<std::string> web_engine_processes(int root = 0) {
+  std::vector<std::string> names;
+  for (auto& [pid, name] : web_engine_pids(root)) names.push_back(std::move(name));
   return names;
+}
+
+// The pids of the page processes (WebKitWebProcess) below `root`.
+inline std::vector<int> web_page_pids(int root = 0) {
+  std::vector<int> pids;
+  for (const auto& [pid, name] : web_engine_pids(root)) {
+    if (name.starts_with("WebKitWebProc")) pids.push_back(pid);
+  }
+  return pids;
 }
 
 }  // namespace skydrift::testing

@@ -53,6 +53,7 @@ struct LinuxShell::State {
   bool engine_alive = false;
   std::shared_ptr<const std::function<void(PageCall)>> page_calls;
   std::shared_ptr<const std::function<void(std::string)>> focus_lost;
+  std::shared_ptr<const std::function<void(std::string, std::string)>> page_gone;
 
   bool is_own(NativeWindow window) const {
     std::lock_guard lock(mutex);
@@ -165,6 +166,17 @@ LinuxShell::LinuxShell(MainLoop& loop, LinuxShellOptions options)
     if (handler && *handler) (*handler)(label);
   };
   state->hooks.destroyed = [state](const std::string& label) { state->forget(label); };
+  // After the signal: the handler may destroy the window whose view is emitting it.
+  state->hooks.page_gone = [state](const std::string& label, const std::string& reason) {
+    state->loop.post([state, label, reason] {
+      std::shared_ptr<const std::function<void(std::string, std::string)>> handler;
+      {
+        std::lock_guard lock(state->mutex);
+        handler = state->page_gone;
+      }
+      if (handler && *handler) (*handler)(label, reason);
+    });
+  };
   loop.on_loop_end([weak = std::weak_ptr<State>(state_)] {
     if (auto alive = weak.lock()) {
       alive->calls.end();
@@ -228,7 +240,7 @@ std::expected<void, std::string> LinuxShell::evaluate(std::string_view label, st
   if (!has_window(label)) return std::unexpected(no_window(label));
   State* state = state_.get();
   auto run = [state, label = std::string(label), script = std::move(script)] {
-    if (WebWindow* window = state->find(label); window && window->view) {
+    if (WebWindow* window = state->find(label); window && window->view && !window->page_gone) {
       webkit_web_view_evaluate_javascript(window->view, script.c_str(),
                                           static_cast<gssize>(script.size()), nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
@@ -275,6 +287,13 @@ void LinuxShell::on_focus_lost(std::function<void(std::string label)> handler) {
   auto shared = std::make_shared<const std::function<void(std::string)>>(std::move(handler));
   std::lock_guard lock(state_->mutex);
   state_->focus_lost = std::move(shared);
+}
+
+void LinuxShell::on_page_gone(std::function<void(std::string, std::string)> handler) {
+  auto shared =
+      std::make_shared<const std::function<void(std::string, std::string)>>(std::move(handler));
+  std::lock_guard lock(state_->mutex);
+  state_->page_gone = std::move(shared);
 }
 
 void LinuxShell::on_page_call(std::function<void(PageCall)> handler) {

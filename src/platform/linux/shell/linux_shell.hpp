@@ -37,6 +37,7 @@ class LinuxShell final : public Shell {
   bool hide(std::string_view label) override;
   bool destroy(std::string_view label) override;
   void on_focus_lost(std::function<void(std::string label)> handler) override;
+  void on_page_gone(std::function<void(std::string label, std::string reason)> handler) override;
   void on_page_call(std::function<void(PageCall)> handler) override;
 
   std::expected<void, std::string> show_overlay(std::string_view label, Rect place) override;

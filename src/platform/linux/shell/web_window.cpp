@@ -33,7 +33,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
 
 gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
   const auto& window = *static_cast<WebWindow*>(data);
-  if (!window.closing && window.hooks && window.hooks->focus_lost) {
+  if (!window.closing && !window.menu_open && window.hooks && window.hooks->focus_lost) {
     window.hooks->focus_lost(window.label);
   }
   return FALSE;
@@ -66,9 +66,36 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-gboolean no_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                         gpointer) {
-  return TRUE;
+// The engine's menu only where text is edited (cut, copy, paste); none anywhere else.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer data) {
+  if (!hit || !webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  static_cast<WebWindow*>(data)->menu_open = true;
+  return FALSE;
+}
+
+void on_context_menu_dismissed(WebKitWebView*, gpointer data) {
+  static_cast<WebWindow*>(data)->menu_open = false;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& window = *static_cast<WebWindow*>(data);
+  window.page_gone = true;
+  if (window.closing || !window.hooks || !window.hooks->page_gone) return;
+  const char* text = "ended";
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      text = "crashed";
+      break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      text = "over its memory limit";
+      break;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      text = "ended by the app";
+      break;
+  }
+  window.hooks->page_gone(window.label, text);
 }
 
 gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
@@ -178,8 +205,10 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
   const GdkRGBA background{window->red, window->green, window->blue, window->alpha};
   webkit_web_view_set_background_color(view, &background);
   connect_signal(view, "decide-policy", on_decide_policy, nullptr);
-  connect_signal(view, "context-menu", no_context_menu, nullptr);
+  connect_signal(view, "context-menu", on_context_menu, window.get());
+  connect_signal(view, "context-menu-dismissed", on_context_menu_dismissed, window.get());
   connect_signal(view, "permission-request", on_permission, nullptr);
+  connect_signal(view, "web-process-terminated", on_web_process_terminated, window.get());
   gtk_container_add(gcast<GtkContainer>(toplevel), gcast<GtkWidget>(view));
   gtk_widget_show(gcast<GtkWidget>(view));
 
@@ -205,6 +234,7 @@ void destroy_web_window(WebWindow& window) {
   }
   window.closing = true;
   drop_veil(window);
+  if (window.view) g_signal_handlers_disconnect_by_data(window.view, &window);
   if (window.toplevel) {
     g_signal_handlers_disconnect_by_data(window.toplevel, &window);
     gtk_widget_destroy(window.toplevel);
@@ -229,6 +259,9 @@ void show_where_placed(WebWindow& window) {
     int x = 0, y = 0, width = 0, height = 0;
     gdk_window_get_geometry(gdk_window, &x, &y, &width, &height);
     if (width > 1 && height > 1) {
+      // A window that is not resizable gets its page's natural height (the panel's 506 px)
+      // whatever it is asked: the placement may ask less on a short screen.
+      gtk_window_set_resizable(gtk_window, TRUE);
       gtk_window_set_default_size(gtk_window, width, height);
       gtk_window_resize(gtk_window, width, height);
     }

@@ -21,6 +21,8 @@ struct WindowHooks {
   std::function<void(const std::string& label)> focus_lost;
   // The toplevel was destroyed by someone else (the window manager, GTK at exit).
   std::function<void(const std::string& label)> destroyed;
+  // The page's web process ended, with the reason in words.
+  std::function<void(const std::string& label, const std::string& reason)> page_gone;
 };
 
 struct WebWindow {
@@ -34,6 +36,11 @@ struct WebWindow {
   double red = 0, green = 0, blue = 0, alpha = 0;  // the background, painted under the page
   const WindowHooks* hooks = nullptr;
   bool closing = false;
+  // Its page process ended: a script sent now would start a new one for the view, which the
+  // window's end may then cut off while the engine waits for it.
+  bool page_gone = false;
+  // The engine's menu is open: it takes the pointer and the keyboard, which is no focus loss.
+  bool menu_open = false;
   // While veiled (see veil.hpp): the watch of the window's paints and the deadline.
   struct Veil {
     GdkFrameClock* clock = nullptr;
