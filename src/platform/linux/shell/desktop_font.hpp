@@ -1,6 +1,6 @@
 // The desktop's UI font for the app's pages: GTK's gtk-font-name (which follows the XSETTINGS
 // Gtk/FontName of the desktop) as the custom property --desktop-font, in a user style sheet
-// that every page has before its first layout. A page that sets its text in
+// that a window's page has before its first layout. A page that sets its text in
 // var(--desktop-font, ...) draws in the desktop's font; without the sheet it keeps its own stack.
 #pragma once
 

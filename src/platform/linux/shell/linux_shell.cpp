@@ -110,7 +110,8 @@ struct LinuxShell::State {
     sink->loop = &loop;
     sink->deliver = [this](PageCall call) { deliver(std::move(call)); };
     const gulong bridge = install_bridge(content.get(), std::move(sink));
-    add_desktop_font(content.get());
+    // The panel's text is set in the desktop's font; a show's page has no text.
+    if (!spec.overlay) add_desktop_font(content.get());
     auto window =
         build_web_window(spec, url, web, std::move(content), bridge, &hooks, options.page_console);
     if (!window) {
