@@ -489,6 +489,12 @@ int scenario(int rounds) {
   Series cold_seen, warm_seen, bare_seen, fonts_painted, fonts_seen, page_painted, page_seen,
       page_hello;
   Series cold, warm, bare, cold_app, cold_hello, cold_made, cold_ready, cold_shown;
+  // From panel_hello to panel_painted: the handshake, and for the app the placing, the map and
+  // the first frame after it.
+  Series cold_tail, page_tail;
+  const auto tail = [](std::optional<double> painted, std::optional<double> hello) {
+    return painted && hello ? std::optional(*painted - *hello) : std::nullopt;
+  };
   for (int round = 1; round <= rounds; ++round) {
     engine_gone();
     const Bare b = bare_once(x, *app, BarePage::trivial);
@@ -503,11 +509,13 @@ int scenario(int rounds) {
     page_painted.add(p.painted_ms);
     page_seen.add(p.seen_ms);
     page_hello.add(p.hello_ms);
+    page_tail.add(tail(p.painted_ms, p.hello_ms));
     engine_gone();
     const Open c = open_once(x, *app);
     cold.add(c.click_to_painted_ms);
     cold_seen.add(c.click_to_seen_ms);
     cold_hello.add(c.hello_ms);
+    cold_tail.add(tail(c.click_to_painted_ms, c.hello_ms));
     if (c.record && c.record->cold) {
       cold_app.add(c.record->painted_ms);
       cold_made.add(c.record->made_ms);
@@ -570,6 +578,10 @@ int scenario(int rounds) {
   std::printf("figure panel.bare_page_spread %.0f..%.0f\n", page_painted.min(), page_painted.max());
   std::printf("figure panel.bare_page_seen_ms %.0f\n", page_seen.median());
   std::printf("figure panel.bare_page_seen_spread %.0f..%.0f\n", page_seen.min(), page_seen.max());
+  std::printf("figure panel.cold_hello_ms %.0f\n", cold_hello.median());
+  std::printf("figure panel.bare_page_hello_ms %.0f\n", page_hello.median());
+  std::printf("figure panel.cold_tail_ms %.0f\n", cold_tail.median());
+  std::printf("figure panel.bare_page_tail_ms %.0f\n", page_tail.median());
   std::printf("figure panel.cold_seen_ms %.0f\n", cold_seen.median());
   std::printf("figure panel.cold_seen_spread %.0f..%.0f\n", cold_seen.min(), cold_seen.max());
   std::printf("figure panel.warm_seen_ms %.0f\n", warm_seen.median());
