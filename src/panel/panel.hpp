@@ -28,6 +28,9 @@ struct PanelOpen {
   bool cold = false;              // the app had no web engine process when it began
   std::optional<double> made_ms;  // absent while the window is being made
   std::uint32_t user_time = 0;    // the X time of the click, for the focus; 0 without one
+  // The notification area, read on the window's worker while the page loads (its inner value
+  // absent when unknown); absent until then.
+  std::optional<std::optional<Rect>> tray_area;
 };
 
 // One open that reached panel_ready; the self-test prints them.

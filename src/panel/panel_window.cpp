@@ -104,7 +104,8 @@ void PanelWindow::open_panel(std::optional<Rect> icon_rect, std::string source,
                             .icon_rect = icon_rect,
                             .cold = cold,
                             .made_ms = std::nullopt,
-                            .user_time = user_time};
+                            .user_time = user_time,
+                            .tray_area = std::nullopt};
     previous = std::exchange(panel_.label, fmt::format("panel-{}", seq));
   }
   if (previous) destroy_panel_window(*previous);
@@ -141,7 +142,15 @@ void PanelWindow::make_window(std::uint64_t seq) {
     if (panel_.open && panel_.open->seq == seq)
       panel_.open->made_ms = ms_since(panel_.open->started);
   }
-  if (!made) making_failed(seq, made.error());
+  if (!made) {
+    making_failed(seq, made.error());
+    return;
+  }
+  // The tray's walk of the docks takes several round trips to the X server: done while the
+  // page loads, it is off the way from panel_ready to the screen.
+  const std::optional<Rect> tray = facts_.tray_area_rect();
+  std::lock_guard lock(panel_.mutex);
+  if (panel_.open && panel_.open->seq == seq) panel_.open->tray_area = tray;
 }
 
 void PanelWindow::making_failed(std::uint64_t seq, const std::string& error) {
@@ -180,7 +189,7 @@ void PanelWindow::ready(std::uint64_t seq) {
   if (!handle) return;
 
   const std::optional<Rect> icon = open.icon_rect ? open.icon_rect : hooks_.tray_icon_rect();
-  std::optional<Rect> tray = facts_.tray_area_rect();
+  std::optional<Rect> tray = open.tray_area ? *open.tray_area : facts_.tray_area_rect();
   if (tray && (tray->width == 0 || tray->height == 0)) tray.reset();
   std::optional<Point> point;
   if (icon) {

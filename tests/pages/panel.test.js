@@ -783,10 +783,10 @@ describe('the demonstration states', () => {
   });
 });
 
-// The same page under two different desktop fonts: with no Segoe font, system-ui and
-// sans-serif give the font fontconfig prefers, and the page keeps its 506 px.
+// The same page under three desktop fonts of different metrics: with no Segoe font, system-ui
+// and sans-serif give the font fontconfig prefers, and the page keeps its 506 px.
 describe('fonts', () => {
-  const FONTS = ['DejaVu Sans', 'Cantarell'];
+  const FONTS = ['DejaVu Sans', 'Cantarell', 'Liberation Sans'];
   const STATES = ['pomo-ready', 'pomo-widest', 'hourly', 'random', 'off'];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'skydrift-fonts-'));
   const measured = {};
@@ -836,8 +836,8 @@ describe('fonts', () => {
     });
   }
 
-  test('the natural height is the same under both fonts', () => {
-    assert.deepEqual(measured[FONTS[0]], measured[FONTS[1]]);
+  test('the natural height is the same under every font', () => {
+    for (const font of FONTS.slice(1)) assert.deepEqual(measured[font], measured[FONTS[0]], font);
     console.log(`content height under ${FONTS.join(' and ')}: ${JSON.stringify(measured[FONTS[0]])}`);
   });
 });

@@ -75,6 +75,58 @@ double monotonic_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::optional<ProcessRow> row_of(const std::string& proc_root, std::uint32_t pid) {
+  const std::string path = proc_root + "/" + std::to_string(pid);
+  const auto text = read_text(path + "/stat");
+  if (!text) return std::nullopt;  // gone meanwhile
+  const auto stat = parse_proc_pid_stat(*text);
+  if (!stat) return std::nullopt;
+  return ProcessRow{stat->pid, stat->parent, full_name(path, stat->comm)};
+}
+
+// The children of `pid`, from the lists the kernel keeps per thread (a child that starts or
+// ends meanwhile may be missed, as in a walk of all of /proc).
+std::vector<std::uint32_t> children_of(std::uint32_t pid) {
+  std::vector<std::uint32_t> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return children;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const auto text = read_text(tasks + "/" + entry->d_name + "/children");
+    if (!text) continue;
+    const char* at = text->data();
+    const char* end = at + text->size();
+    while (at < end) {
+      std::uint32_t child = 0;
+      const auto [next, error] = std::from_chars(at, end, child);
+      if (error == std::errc()) children.push_back(child);
+      at = next + 1;  // past the space after each id (or the character that was no digit)
+    }
+  }
+  closedir(dir);
+  return children;
+}
+
+// The rows of the processes below `self` that the set can reach: the children of each kept
+// process, from `self` down. Absent when the kernel keeps no children lists.
+std::optional<std::vector<ProcessRow>> rows_below(std::uint32_t self) {
+  if (access("/proc/thread-self/children", R_OK) != 0) return std::nullopt;
+  std::vector<ProcessRow> rows;
+  std::vector<std::uint32_t> parents{self};
+  while (!parents.empty()) {
+    const std::uint32_t parent = parents.back();
+    parents.pop_back();
+    for (const auto child : children_of(parent)) {
+      auto row = row_of("/proc", child);
+      if (!row) continue;
+      if (is_webkit_process_name(row->name)) parents.push_back(child);
+      rows.push_back(std::move(*row));
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::vector<ProcessRow> process_rows(const std::string& proc_root) {
@@ -86,12 +138,7 @@ std::vector<ProcessRow> process_rows(const std::string& proc_root) {
     const std::string_view name(entry->d_name);
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (error != std::errc() || end != name.data() + name.size()) continue;
-    const std::string path = proc_root + "/" + std::string(name);
-    const auto text = read_text(path + "/stat");
-    if (!text) continue;  // gone meanwhile
-    const auto stat = parse_proc_pid_stat(*text);
-    if (!stat) continue;
-    rows.push_back({stat->pid, stat->parent, full_name(path, stat->comm)});
+    if (auto row = row_of(proc_root, pid)) rows.push_back(std::move(*row));
   }
   closedir(dir);
   return rows;
@@ -99,6 +146,10 @@ std::vector<ProcessRow> process_rows(const std::string& proc_root) {
 
 std::vector<std::uint32_t> app_process_set() {
   const auto self = static_cast<std::uint32_t>(getpid());
+  // Only the app's own tree: a walk of every process of a busy machine took 4 ms on the way
+  // from the tray's click to the panel.
+  if (auto below = rows_below(self))
+    return process_set_closure(self, *below, is_webkit_process_name);
   return process_set_closure(self, process_rows(), is_webkit_process_name);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/shell/app_scheme.hpp"
 #include "platform/linux/shell/asset_names.hpp"
+#include "platform/linux/shell/desktop_font.hpp"
 #include "platform/linux/shell/main_calls.hpp"
 #include "platform/linux/shell/memory_return.hpp"
 #include "platform/linux/shell/monitors.hpp"
@@ -110,6 +111,8 @@ struct LinuxShell::State {
     sink->loop = &loop;
     sink->deliver = [this](PageCall call) { deliver(std::move(call)); };
     const gulong bridge = install_bridge(content.get(), std::move(sink));
+    // The panel's text is set in the desktop's font; a show's page has no text.
+    if (!spec.overlay) add_desktop_font(content.get());
     auto window =
         build_web_window(spec, url, web, std::move(content), bridge, &hooks, options.page_console);
     if (!window) {

@@ -214,6 +214,8 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
 
   window->toplevel = toplevel;
   window->view = view;
+  // The web process starts with the load: asked first, it starts while GTK makes the X window.
+  webkit_web_view_load_uri(view, url.c_str());
   gtk_widget_realize(toplevel);
   GdkWindow* gdk_window = gtk_widget_get_window(toplevel);
   if (!gdk_window ||
@@ -222,7 +224,6 @@ std::expected<std::unique_ptr<WebWindow>, std::string> build_web_window(
     return std::unexpected(std::string("the window has no X11 window"));
   }
   window->xid = gdk_x11_window_get_xid(gdk_window);
-  webkit_web_view_load_uri(view, url.c_str());
   if (!spec.hidden) gtk_widget_show(toplevel);
   return window;
 }
