@@ -168,11 +168,6 @@ TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
       {own_.get(), kHandoverData, huge,
        fmt::format("second launch: a hand-over was dropped (more than {} bytes)",
                    kMaxHandoverBytes)},
-      {own_.get(), kHandoverData,
-       std::string("C:\\\0a\xFF"
-                   "b",
-                   6),
-       "second launch: a hand-over was dropped (not UTF-8)"},
       {own_.get(), kHandoverData, "", "second launch: a hand-over was dropped (an empty message)"},
   };
   for (const Case& c : cases) {
@@ -186,6 +181,20 @@ TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
   send(own_.get(), kHandoverData, good);
   ASSERT_EQ(running_.taken.size(), 1u);
   EXPECT_EQ(running_.taken[0].args, std::vector<std::string>{"a.exe"});
+  EXPECT_TRUE(running_.lines.empty());
+}
+
+// Bytes that are not UTF-8 still make a launch: they arrive as U+FFFD.
+TEST_F(WinBadHandover, BytesThatAreNotUtf8ArriveAsReplacementCharacters) {
+  EXPECT_EQ(send(own_.get(), kHandoverData,
+                 std::string("C:\\\0a\xFF"
+                             "b",
+                             7)),
+            TRUE);
+  ASSERT_EQ(running_.taken.size(), 1u);
+  EXPECT_EQ(running_.taken[0].cwd, "C:\\");
+  EXPECT_EQ(running_.taken[0].args, std::vector<std::string>{"a\xEF\xBF\xBD"
+                                                             "b"});
   EXPECT_TRUE(running_.lines.empty());
 }
 
