@@ -86,24 +86,26 @@ wine_window_at() {  # x, y, "<class> <program>" Wine must name there
   "$wine" "$window_at" "$1" "$2" </dev/null >"$work/window-at.txt" 2>&1 &&
     grep -qx "$3" <(tr -d '\r' <"$work/window-at.txt")
 }
-# The icon: X shows its window (tint2 has embedded and mapped it) and Wine routes the point to
-# the notification area's icon window.
-icon_ready() {  # x, y
+# The icon is ready for a click at its centre once X shows its window there, mapped (tint2
+# embeds it first and places it after: until then it sits at the screen's corner), and Wine
+# routes that point to the notification area's icon window. Sets icon_x, icon_y.
+icon_ready() {
   local id
   id=$(windows | awk '/"tint2"/ { inside = 1 } inside && /"explorer.exe"/ { print $1; exit }')
-  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
-    wine_window_at "$1" "$2" '__winex11_tray_icon explorer.exe'
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+  read -r icon_x icon_y < <(icon_centre) || return 1
+  wine_window_at "$icon_x" "$icon_y" '__winex11_tray_icon explorer.exe'
 }
 have_menu() { [ -n "$(menu_geometry "$1")" ]; }
 no_menu() { [ -z "$(menu_geometry "$1")" ]; }
 
 # Right-clicks the icon and picks the item: "first" (Play now) or "last" (Quit).
 pick() {  # program, item
-  local x y w h mx my
-  read -r x y < <(icon_centre)
-  until_true 30 icon_ready "$x" "$y" ||
-    fail "the icon at ($x, $y) is not ready for a click: $(cat "$work/window-at.txt" 2>/dev/null)"
-  xdotool mousemove "$x" "$y" click 3
+  local w h mx my
+  until_true 30 icon_ready ||
+    fail "the icon is not ready for a click: $(cat "$work/window-at.txt" 2>/dev/null)"
+  echo "icon of $1 at ($icon_x, $icon_y)"
+  xdotool mousemove "$icon_x" "$icon_y" click 3
   until_true 10 have_menu "$1" || fail "no menu of $1 after a right click on the icon"
   read -r w h mx my < <(menu_geometry "$1")
   echo "menu of $1: ${w}x${h} at ($mx, $my)"
@@ -128,7 +130,6 @@ step "1. skydrift.exe in the fresh prefix"
 "$wine" "$app" </dev/null >"$work/app.out" 2>&1 &
 app_pid=$!
 until_true 60 have_icon || fail "no tray icon of skydrift.exe in tint2's tray"
-echo "icon at $(icon_centre)"
 pick skydrift.exe last
 set +e
 wait_exit $app_pid 30
