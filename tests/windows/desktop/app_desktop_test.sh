@@ -5,10 +5,11 @@
 #  2. The harness (the same app writing its log to stdout) starts; Play now from the menu
 #     writes its line (the web window fails without WebView2); a second skydrift.exe ends with
 #     0, the first logs the hand-over, one copy stays; Quit ends it with 0.
-#   app_desktop_test.sh <skydrift.exe> <harness.exe>
+#   app_desktop_test.sh <skydrift.exe> <harness.exe> <window_at.exe>
 set -euo pipefail
 app=$1
 harness=$2
+window_at=$3
 source_dir=${SKYDRIFT_SOURCE_DIR:?}
 wine=${SKYDRIFT_WINE:-/usr/lib/wine/wine64}
 wineserver=${SKYDRIFT_WINESERVER:-/usr/lib/wine/wineserver}
@@ -27,7 +28,19 @@ cleanup() {
 trap cleanup EXIT
 
 step() { echo "== $*"; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  local out
+  for out in "$work"/*.out; do
+    [ -s "$out" ] && { echo "-- $(basename "$out"):"; tail -n 20 "$out"; } >&2
+  done
+  # What the desktop looked like: tint2's tray and the programs' windows, and the pointer.
+  [ -z "${DISPLAY:-}" ] || {
+    xwininfo -root -tree 2>/dev/null | grep -E 'tint2|explorer|\.exe' >&2 || true
+    xdotool getmouselocation >&2 || true
+  }
+  exit 1
+}
 
 # Waits up to $1 seconds for the command to succeed, asking every 0.1 s.
 until_true() {
@@ -66,22 +79,41 @@ menu_geometry() {  # program name
     awk '$2 > 20 && !found { print; found = 1 }'
 }
 have_icon() { icon_centre >/dev/null; }
+# A window is ready for a click at (x, y) once Wine's own window tree routes that point to it:
+# Wine takes a new window's place a moment apart from X showing it, and a click that Wine routes
+# elsewhere reaches nothing of the test's.
+wine_window_at() {  # x, y, "<class> <program>" Wine must name there
+  "$wine" "$window_at" "$1" "$2" </dev/null >"$work/window-at.txt" 2>&1 &&
+    grep -qx "$3" <(tr -d '\r' <"$work/window-at.txt")
+}
+# The icon is ready for a click at its centre once X shows its window there, mapped (tint2
+# embeds it first and places it after: until then it sits at the screen's corner), and Wine
+# routes that point to the notification area's icon window. Sets icon_x, icon_y.
+icon_ready() {
+  local id
+  id=$(windows | awk '/"tint2"/ { inside = 1 } inside && /"explorer.exe"/ { print $1; exit }')
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+  read -r icon_x icon_y < <(icon_centre) || return 1
+  wine_window_at "$icon_x" "$icon_y" '__winex11_tray_icon explorer.exe'
+}
 have_menu() { [ -n "$(menu_geometry "$1")" ]; }
 no_menu() { [ -z "$(menu_geometry "$1")" ]; }
 
 # Right-clicks the icon and picks the item: "first" (Play now) or "last" (Quit).
 pick() {  # program, item
-  local x y w h mx my
-  read -r x y < <(icon_centre)
-  xdotool mousemove "$x" "$y" click 3
+  local w h mx my
+  until_true 30 icon_ready ||
+    fail "the icon is not ready for a click: $(cat "$work/window-at.txt" 2>/dev/null)"
+  echo "icon of $1 at ($icon_x, $icon_y)"
+  xdotool mousemove "$icon_x" "$icon_y" click 3
   until_true 10 have_menu "$1" || fail "no menu of $1 after a right click on the icon"
   read -r w h mx my < <(menu_geometry "$1")
   echo "menu of $1: ${w}x${h} at ($mx, $my)"
-  if [ "$2" = first ]; then
-    xdotool mousemove "$((mx + w / 2))" "$((my + 10))" click 1
-  else
-    xdotool mousemove "$((mx + w / 2))" "$((my + h - 10))" click 1
-  fi
+  local ix=$((mx + w / 2)) iy=$((my + 10))
+  [ "$2" = first ] || iy=$((my + h - 10))
+  until_true 30 wine_window_at "$ix" "$iy" "#32768 $1" ||
+    fail "the menu of $1 is not ready for a click: $(cat "$work/window-at.txt" 2>/dev/null)"
+  xdotool mousemove "$ix" "$iy" click 1
   until_true 10 no_menu "$1" || fail "the menu of $1 stayed open"
 }
 
@@ -98,7 +130,6 @@ step "1. skydrift.exe in the fresh prefix"
 "$wine" "$app" </dev/null >"$work/app.out" 2>&1 &
 app_pid=$!
 until_true 60 have_icon || fail "no tray icon of skydrift.exe in tint2's tray"
-echo "icon at $(icon_centre)"
 pick skydrift.exe last
 set +e
 wait_exit $app_pid 30

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/own_registry_root.hpp"
 #include "platform/windows/common/handles.hpp"
 #include "platform/windows/facts/theme.hpp"
 #include "platform/windows/facts/version.hpp"
@@ -63,9 +64,10 @@ struct ThemeCase {
   std::optional<std::uint32_t> read;
 };
 
+// Each test reads HKEY_CURRENT_USER of its own, starting empty.
 class ThemeValues : public ::testing::Test {
  protected:
-  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kPersonalize); }
+  win::OwnRegistryRoot user_{HKEY_CURRENT_USER, L"user"};
 };
 
 TEST_F(ThemeValues, OnlyAFourByteDwordCounts) {
@@ -93,7 +95,6 @@ TEST_F(ThemeValues, OnlyAFourByteDwordCounts) {
 }
 
 TEST_F(ThemeValues, AMissingKeyIsLightAppsAndADarkTaskbar) {
-  RegDeleteTreeW(HKEY_CURRENT_USER, kPersonalize);
   EXPECT_FALSE(apps_theme_dark());
   EXPECT_FALSE(taskbar_theme_light());
 }
@@ -112,25 +113,14 @@ TEST_F(ThemeValues, ThePortAnswersEachValueFromItsOwn) {
   EXPECT_FALSE(facts->taskbar_theme_light());
 }
 
-// HKEY_LOCAL_MACHINE is pointed at a scratch key for this process, so the version values can
+// HKEY_LOCAL_MACHINE is pointed at a scratch key of this test process, so the version values can
 // be anything without touching what Wine itself reads.
 class VersionValues : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-    scratch_ = create(HKEY_CURRENT_USER, kScratch);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch_.get()), ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    scratch_.reset();
-    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-  }
   win::UniqueHkey current_version() {
-    return create(scratch_.get(), L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    return create(machine_.get(), L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
   }
-  static constexpr wchar_t kScratch[] = L"Software\\skydrift-test\\machine";
-  win::UniqueHkey scratch_;
+  win::OwnRegistryRoot machine_{HKEY_LOCAL_MACHINE, L"machine"};
 };
 
 struct VersionCase {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/windows/common/handles.hpp"
 #include "platform/windows/facts/screenshot.hpp"
@@ -19,6 +20,23 @@ NativeWindow native(HWND hwnd) {
 void pump() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+// A shown window reaches the screen when the X server has mapped it and Wine has drawn it
+// there, later than ShowWindow returns (later still on a busy machine): waits, pumping
+// messages, until the screen itself (GetPixel, not the screenshot under test) shows the colour
+// at each point.
+bool on_screen(std::initializer_list<POINT> points, COLORREF colour) {
+  const win::WindowDc screen(nullptr);
+  const DWORD deadline = GetTickCount() + 20000;
+  for (;;) {
+    pump();
+    bool all = true;
+    for (const POINT& p : points) all = all && GetPixel(screen.get(), p.x, p.y) == colour;
+    if (all) return true;
+    if (static_cast<LONG>(GetTickCount() - deadline) > 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
 }
 
 // A window class of one solid colour, registered once per colour name.
@@ -161,8 +179,8 @@ TEST(Screenshot, AWindowOfAKnownColour) {
   ASSERT_TRUE(window);
   ShowWindow(window.get(), SW_SHOWNOACTIVATE);
   UpdateWindow(window.get());
-  pump();
   GdiFlush();
+  ASSERT_TRUE(on_screen({{208, 158}, {247, 158}, {208, 187}, {247, 187}}, RGB(250, 120, 10)));
   const auto shot = screenshot(Rect{208, 158, 40, 30});
   ASSERT_TRUE(shot) << shot.error();
   EXPECT_EQ(shot->width, 40u);
@@ -186,7 +204,7 @@ TEST(Screenshot, RowsRunFromTheTop) {
   ASSERT_TRUE(window);
   ShowWindow(window.get(), SW_SHOWNOACTIVATE);
   UpdateWindow(window.get());
-  pump();
+  ASSERT_TRUE(on_screen({{400, 300}, {419, 309}}, RGB(0, 200, 0)));
   const auto shot = screenshot(Rect{400, 300, 20, 20});
   ASSERT_TRUE(shot) << shot.error();
   auto green = [&](std::uint32_t row) {

@@ -190,6 +190,20 @@ TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
   EXPECT_TRUE(running_.lines.empty());
 }
 
+// Bytes that are not UTF-8 still make a launch: they arrive as U+FFFD.
+TEST_F(WinBadHandover, BytesThatAreNotUtf8ArriveAsReplacementCharacters) {
+  EXPECT_EQ(send(own_.get(), kHandoverData,
+                 std::string("C:\\\0a\xFF"
+                             "b",
+                             7)),
+            TRUE);
+  ASSERT_EQ(running_.taken.size(), 1u);
+  EXPECT_EQ(running_.taken[0].cwd, "C:\\");
+  EXPECT_EQ(running_.taken[0].args, std::vector<std::string>{"a\xEF\xBF\xBD"
+                                                             "b"});
+  EXPECT_TRUE(running_.lines.empty());
+}
+
 TEST(WinSenderCheck, OwnWindowsPassAndNothingElse) {
   win::UniqueHwnd own(
       ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/own_registry_root.hpp"
 #include "platform/windows/common/registry.hpp"
 #include "platform/windows/common/wide.hpp"
 #include "platform/windows/login/windows_login_item.hpp"
@@ -21,21 +22,12 @@ std::vector<std::byte> bytes(std::initializer_list<int> values) {
   return out;
 }
 
+// Both roots are this test process's own, starting empty: the tests run as processes at once
+// in one prefix, and one's Run and StartupApproved keys must not be another's.
 class WinLoginItemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-      approval_key_was[root == HKEY_CURRENT_USER] =
-          win::key_exists(root, kApprovedKey).value_or(true);
-    }
-  }
-  void TearDown() override {
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-      (void)win::delete_value(root, kRunKey, name_);
-      (void)win::delete_value(root, kApprovedKey, name_);
-      if (!approval_key_was[root == HKEY_CURRENT_USER]) ::RegDeleteKeyW(root, kApprovedKey);
-    }
-  }
+  win::OwnRegistryRoot machine_{HKEY_LOCAL_MACHINE, L"machine"};
+  win::OwnRegistryRoot user_{HKEY_CURRENT_USER, L"user"};
 
   std::unique_ptr<LoginItem> item(bool machine_refused = false) {
     LoginOptions options;
@@ -73,7 +65,6 @@ class WinLoginItemTest : public ::testing::Test {
   }
 
   std::wstring name_ = win::widen(fmt::format("SkydriftTest{}", ::GetCurrentProcessId()));
-  bool approval_key_was[2] = {true, true};
   const std::wstring command_ = L"\"C:\\Program Files\\Skydrift\\skydrift.exe\" --autostart";
 };
 
