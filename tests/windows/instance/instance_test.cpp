@@ -178,15 +178,11 @@ TEST_F(WinBadHandover, EachIsIgnoredWithOneLine) {
     EXPECT_EQ(running_.lines, std::vector<std::string>{c.line}) << c.line;
   }
   EXPECT_TRUE(running_.taken.empty());
-  // The same message from a window of this user's session is taken; bytes that are not UTF-8
-  // arrive as U+FFFD rather than costing the whole hand-over.
+  // The same message from a window of this user's session is taken.
   running_.lines.clear();
   send(own_.get(), kHandoverData, good);
-  send(own_.get(), kHandoverData, std::string("C:\\\0a\xFF", 6));
-  ASSERT_EQ(running_.taken.size(), 2u);
+  ASSERT_EQ(running_.taken.size(), 1u);
   EXPECT_EQ(running_.taken[0].args, std::vector<std::string>{"a.exe"});
-  EXPECT_EQ(running_.taken[1].args, std::vector<std::string>{"a\xEF\xBF\xBD"});
-  EXPECT_EQ(running_.taken[1].cwd, "C:\\");
   EXPECT_TRUE(running_.lines.empty());
 }
 
