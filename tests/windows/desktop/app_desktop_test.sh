@@ -5,11 +5,12 @@
 #  2. The harness (the same app writing its log to stdout) starts; Play now from the menu
 #     writes its line (the web window fails without WebView2); a second skydrift.exe ends with
 #     0, the first logs the hand-over, one copy stays; Quit ends it with 0.
-#   app_desktop_test.sh <skydrift.exe> <harness.exe> <window_at.exe>
+#   app_desktop_test.sh <skydrift.exe> <harness.exe> <window_at.exe> <tray_click.exe>
 set -euo pipefail
 app=$1
 harness=$2
 window_at=$3
+tray_click=$4
 source_dir=${SKYDRIFT_SOURCE_DIR:?}
 wine=${SKYDRIFT_WINE:-/usr/lib/wine/wine64}
 wineserver=${SKYDRIFT_WINESERVER:-/usr/lib/wine/wineserver}
@@ -86,15 +87,11 @@ wine_window_at() {  # x, y, "<class> <program>" Wine must name there
   "$wine" "$window_at" "$1" "$2" </dev/null >"$work/window-at.txt" 2>&1 &&
     grep -qx "$3" <(tr -d '\r' <"$work/window-at.txt")
 }
-# The icon is ready for a click at its centre once X shows its window there, mapped (tint2
-# embeds it first and places it after: until then it sits at the screen's corner), and Wine
-# routes that point to the notification area's icon window. Sets icon_x, icon_y.
-icon_ready() {
+# The icon is in the tray once X shows its window mapped inside tint2's.
+icon_docked() {
   local id
   id=$(windows | awk '/"tint2"/ { inside = 1 } inside && /"explorer.exe"/ { print $1; exit }')
-  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
-  read -r icon_x icon_y < <(icon_centre) || return 1
-  wine_window_at "$icon_x" "$icon_y" '__winex11_tray_icon explorer.exe'
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 have_menu() { [ -n "$(menu_geometry "$1")" ]; }
 no_menu() { [ -z "$(menu_geometry "$1")" ]; }
@@ -102,10 +99,11 @@ no_menu() { [ -z "$(menu_geometry "$1")" ]; }
 # Right-clicks the icon and picks the item: "first" (Play now) or "last" (Quit).
 pick() {  # program, item
   local w h mx my
-  until_true 30 icon_ready ||
-    fail "the icon is not ready for a click: $(cat "$work/window-at.txt" 2>/dev/null)"
-  echo "icon of $1 at ($icon_x, $icon_y)"
-  xdotool mousemove "$icon_x" "$icon_y" click 3
+  until_true 30 icon_docked || fail "the icon of $1 is not shown in tint2's tray"
+  # The click as the messages of Wine's icon window: a real click at the docked icon is routed
+  # by Wine's idea of its place, which under load can stay the one before the docking.
+  "$wine" "$tray_click" </dev/null >"$work/tray-click.txt" 2>&1 ||
+    fail "no right click on the icon: $(tr -d '\r' <"$work/tray-click.txt")"
   until_true 10 have_menu "$1" || fail "no menu of $1 after a right click on the icon"
   read -r w h mx my < <(menu_geometry "$1")
   echo "menu of $1: ${w}x${h} at ($mx, $my)"
