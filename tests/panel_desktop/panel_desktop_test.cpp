@@ -95,6 +95,24 @@ std::vector<Rect> app_windows(Display* x, pid_t pid) {
   return rects;
 }
 
+// The show's window of `pid` once it is on the screen: an override-redirect window of the
+// root, so not in the client list, and wider than the panel.
+std::optional<Rect> show_window(Display* x, pid_t pid) {
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<Rect> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, children[i], &a) || !a.override_redirect) continue;
+    if (window_pid(x, children[i]) != pid) continue;
+    if (auto rect = root_rect(x, children[i]); rect && rect->width > kPanelWidth) found = rect;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 std::optional<Rect> panel_window(Display* x, pid_t pid) {
   for (const auto& r : app_windows(x, pid)) {
     if (r.width == kPanelWidth) return r;  // shorter on a screen shorter than the panel
@@ -349,6 +367,11 @@ TEST_F(PanelOnTheDesktop, AShowWhosePageProcessIsKilledEndsWithItsLineAndTheAppG
       },
       kPatience))
       << "no show page";
+  // Killed before it is up, the page process takes the app with it inside WebKitGTK (its
+  // launcher aborts on a short read of the new process's pid): the kill comes once the show
+  // is on the screen, as a crash in a show would.
+  ASSERT_TRUE(eventually([&] { return show_window(display_.x, pid_).has_value(); }, kPatience))
+      << "the show did not come on the screen";
   const std::regex played(R"(show (\d+): the page's web process crashed; the show is over)");
   ASSERT_EQ(kill(show_pages[0], SIGKILL), 0);
   EXPECT_TRUE(eventually(
