@@ -97,7 +97,7 @@ std::vector<Rect> app_windows(Display* x, pid_t pid) {
 
 // The show's window of `pid` once it is on the screen: an override-redirect window of the
 // root, so not in the client list, and wider than the panel.
-std::optional<Rect> show_window(Display* x, pid_t pid) {
+[[maybe_unused]] std::optional<Rect> show_window(Display* x, pid_t pid) {
   Window root = None, parent = None;
   Window* children = nullptr;
   unsigned int count = 0;
