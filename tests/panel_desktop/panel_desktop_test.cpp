@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -95,22 +96,14 @@ std::vector<Rect> app_windows(Display* x, pid_t pid) {
   return rects;
 }
 
-// The show's window of `pid` once it is on the screen: an override-redirect window of the
-// root, so not in the client list, and wider than the panel.
-[[maybe_unused]] std::optional<Rect> show_window(Display* x, pid_t pid) {
-  Window root = None, parent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return std::nullopt;
-  std::optional<Rect> found;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(x, children[i], &a) || !a.override_redirect) continue;
-    if (window_pid(x, children[i]) != pid) continue;
-    if (auto rect = root_rect(x, children[i]); rect && rect->width > kPanelWidth) found = rect;
+// The threads of a process, from /proc (0 when it is gone).
+[[maybe_unused]] int thread_count(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
   }
-  if (children) XFree(children);
-  return found;
+  return 0;
 }
 
 std::optional<Rect> panel_window(Display* x, pid_t pid) {
@@ -367,11 +360,12 @@ TEST_F(PanelOnTheDesktop, AShowWhosePageProcessIsKilledEndsWithItsLineAndTheAppG
       },
       kPatience))
       << "no show page";
-  // Killed before it is up, the page process takes the app with it inside WebKitGTK (its
-  // launcher aborts on a short read of the new process's pid): the kill comes once the show
-  // is on the screen, as a crash in a show would.
-  ASSERT_TRUE(eventually([&] { return show_window(display_.x, pid_).has_value(); }, kPatience))
-      << "the show did not come on the screen";
+  // Killed before it has told the app its pid (the first thing it does), the page process takes
+  // the app with it: WebKitGTK's launcher aborts on the short read. The kill comes once the
+  // process runs threads of its own, long past that, as a crash in a show would.
+  int threads = 0;
+  ASSERT_TRUE(eventually([&] { return (threads = thread_count(show_pages[0])) >= 4; }, kPatience))
+      << "the show's page process did not start its threads (" << threads << ")";
   const std::regex played(R"(show (\d+): the page's web process crashed; the show is over)");
   ASSERT_EQ(kill(show_pages[0], SIGKILL), 0);
   EXPECT_TRUE(eventually(
