@@ -15,15 +15,16 @@
 namespace skydrift::win {
 
 struct HostWindowEvents {
-  // What the host paints under the webview (the spec's colour); nothing for a transparent one.
+  // What the host paints under the webview (the window's background); nothing for a
+  // transparent one.
   std::optional<COLORREF> background;
   std::function<void()> resized;
   std::function<void()> deactivated;
   std::function<void()> focused;  // the webview takes the focus from its host
 };
 
-// Made at the spec's logical rectangle on the monitor it lands on (its DPI), hidden, with the
-// spec's background (events->background is set from it). `events` must outlive the window. A look
+// Made at the window's logical rectangle on the monitor it lands on (its DPI), hidden, with the
+// window's background (events->background is set from it). `events` must outlive the window. A look
 // that cannot be had (the rounded corners) goes to `log`.
 std::expected<HWND, std::string> make_host_window(const WebWindowSpec& spec,
                                                   const WebWindowStyles& styles,

@@ -30,7 +30,7 @@ struct PhysicalRect {
   friend bool operator==(const PhysicalRect&, const PhysicalRect&) = default;
 };
 
-// The spec's logical rectangle at `scale` (a scale that is not a usable number counts as 1),
+// The window's logical rectangle at `scale` (a scale that is not a usable number counts as 1),
 // rounded to whole pixels, at least 1 x 1.
 PhysicalRect physical_rect(const WebWindowSpec& spec, double scale);
 
